@@ -1,0 +1,36 @@
+# Two entry points: `make run` builds and starts the engine, `make test` builds
+# and runs every test (release builds, then AddressSanitizer+UBSan builds).
+JOBS ?= $(shell nproc)
+CMAKE_GEN = -G Ninja
+
+.PHONY: run test deps release asan tsan bench clean
+
+deps:
+	@bash scripts/install-deps.sh
+
+release: deps
+	@cmake -S . -B build/release $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release >/dev/null
+	@cmake --build build/release -j $(JOBS)
+
+asan: deps
+	@cmake -S . -B build/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 \
+	  -DVARKON_SANITIZE=address -DVARKON_ARCHS="avx2;modern" -DVARKON_BENCHMARKS=OFF >/dev/null
+	@cmake --build build/asan -j $(JOBS)
+
+tsan: deps
+	@cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 \
+	  -DVARKON_SANITIZE=thread -DVARKON_ARCHS=avx2 -DVARKON_BENCHMARKS=OFF >/dev/null
+	@cmake --build build/tsan -j $(JOBS)
+
+run: release
+	@exec $$(bash scripts/best-engine.sh build/release)
+
+test: release asan
+	ctest --test-dir build/release --output-on-failure -j $(JOBS)
+	ctest --test-dir build/asan --output-on-failure -j $(JOBS)
+
+bench: release
+	@for b in build/release/varkon_bench_*; do echo "== $$b"; $$b; done
+
+clean:
+	rm -rf build

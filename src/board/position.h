@@ -1,0 +1,151 @@
+// The board of one thread with the chain of per-ply states behind it.
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <string>
+
+#include "board/accumulator.h"
+#include "board/types.h"
+
+namespace Tavrek {
+
+// What a position needs of the search thread that owns it: the node counter
+// that make_move advances. Search threads derive from it.
+struct PositionOwner {
+    std::atomic<uint64_t> nodes{0};
+};
+
+// The pieces that a move puts on, takes off or moves; read by the network's
+// incremental update. 64 as a square means "off the board".
+struct PieceChanges {
+    int32_t count;
+    Piece piece[3];
+    Square from[3];
+    Square to[3];
+};
+
+struct alignas(64) PositionState {
+    // Copied forward by make_move.
+    Key material_key;
+    Key pawn_key;
+    int32_t non_pawn_material[2];  // [colour]
+    CastlingRights castling_rights;
+    int32_t rule50;
+    int32_t plies_from_null;
+    Square en_passant;
+
+    // Computed for each new state.
+    Key key;
+    Bitboard checkers;
+    PositionState* previous;
+    Bitboard king_blockers[2];  // [king colour]
+    Bitboard pinners[2];        // [colour of the pinning pieces]
+    Bitboard check_squares[8];  // [piece type]
+    Piece captured_piece;
+    int32_t repetition;
+    Accumulator accumulator;
+    PieceChanges piece_changes;
+};
+
+// Records keep their addresses when the list grows, so states may point to each other.
+using StateList = std::deque<PositionState>;
+
+class Position {
+public:
+    Position& set_from_fen(const std::string& fen, bool chess960, PositionState* st, PositionOwner* owner);
+    Position& set_from_material(const std::string& code, Color c, PositionState* st);
+    std::string to_fen() const;
+    void flip_colours();
+
+    // Piece access
+    Piece piece_on(Square s) const { return board_[s]; }
+    bool empty(Square s) const { return board_[s] == NO_PIECE; }
+    Bitboard pieces(PieceType pt = ALL_PIECES) const { return by_type_[pt]; }
+    Bitboard pieces(PieceType a, PieceType b) const { return by_type_[a] | by_type_[b]; }
+    Bitboard pieces(Color c) const { return by_color_[c]; }
+    Bitboard pieces(Color c, PieceType pt) const { return by_color_[c] & by_type_[pt]; }
+    Bitboard pieces(Color c, PieceType a, PieceType b) const { return by_color_[c] & (by_type_[a] | by_type_[b]); }
+    int count(Piece p) const { return piece_count_[p]; }
+    int count(Color c, PieceType pt) const { return piece_count_[make_piece(c, pt)]; }
+    int count_all() const { return piece_count_[0] + piece_count_[8]; }
+    Square king_square(Color c) const;
+
+    // Game state
+    Color side_to_move() const { return side_to_move_; }
+    int game_ply() const { return game_ply_; }
+    bool is_chess960() const { return chess960_; }
+    PositionOwner* owner() const { return owner_; }
+    void set_owner(PositionOwner* t) { owner_ = t; }
+    PositionState* state() const { return st_; }
+    Key key() const { return st_->key; }
+    Key rule50_adjusted_key() const;
+    Key pawn_key() const { return st_->pawn_key; }
+    Key material_key() const { return st_->material_key; }
+    Bitboard checkers() const { return st_->checkers; }
+    int rule50() const { return st_->rule50; }
+    Square en_passant() const { return st_->en_passant; }
+    CastlingRights castling_rights() const { return st_->castling_rights; }
+    Square castling_rook_square(CastlingRights cr) const { return castling_rook_square_[cr]; }
+    Bitboard castling_path(CastlingRights cr) const { return castling_path_[cr]; }
+    int non_pawn_material(Color c) const { return st_->non_pawn_material[c]; }
+    int non_pawn_material() const { return st_->non_pawn_material[0] + st_->non_pawn_material[1]; }
+    Piece captured_piece() const { return st_->captured_piece; }
+    Bitboard blockers_for_king(Color c) const { return st_->king_blockers[c]; }
+
+    // Attacks
+    Bitboard attackers_of(Square s, Bitboard occupied) const;
+    Bitboard attackers_of(Square s) const { return attackers_of(s, pieces()); }
+
+    // Check data and legality
+    void update_blockers(Color c);
+    void update_check_info();
+    bool is_legal(Move m) const;
+    bool is_pseudo_legal(Move m) const;
+    bool gives_check(Move m) const;
+    bool is_capture(Move m) const;
+    bool is_capture_or_promotion(Move m) const;
+    Piece moved_piece(Move m) const { return board_[move_from(m)]; }
+
+    // Making moves
+    void make_move(Move m, PositionState& new_st, bool gives_check);
+    void make_move(Move m, PositionState& new_st) { make_move(m, new_st, gives_check(m)); }
+    void unmake_move(Move m);
+    void make_null_move(PositionState& new_st);
+    void unmake_null_move();
+    Key key_after_move(Move m) const;
+
+    // Draws and exchanges
+    bool is_draw(int ply) const;
+    bool has_repetition_in_history() const;
+    bool has_upcoming_repetition(int ply) const;
+    bool draw_after_move(Move m);
+    bool see_at_least(Move m, Value threshold) const;
+
+    // Primitive piece operations
+    void put_piece(Piece pc, Square s);
+    void remove_piece(Square s);
+    void move_piece(Square from, Square to);
+
+private:
+    void set_castling_right(Color c, Square rook_sq);
+    template <Color Us>
+    void do_make_move(Move m, PositionState& new_st, bool gives_check);
+
+    Piece board_[64];
+    Bitboard by_type_[8];
+    Bitboard by_color_[2];
+    int32_t piece_count_[16];
+    int32_t castling_rights_mask_[64];
+    int32_t castling_rook_square_[16];
+    Bitboard castling_path_[16];
+    PositionOwner* owner_;
+    PositionState* st_;
+    int32_t game_ply_;
+    Color side_to_move_;
+    bool chess960_;
+};
+
+void init_position_keys();
+
+}  // namespace Tavrek
