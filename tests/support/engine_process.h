@@ -1,0 +1,68 @@
+// Runs the real engine executable as a child process over pipes, the way a GUI
+// does, in a temporary working directory of its own.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace Tavrek::Test {
+
+class EngineProcess {
+public:
+    // Starts `executable` with `args` in a fresh temporary directory (or in
+    // `workdir` when given). Standard error is captured separately.
+    explicit EngineProcess(const std::vector<std::string>& args = {}, const std::string& workdir = "",
+                           const std::string& executable = VARKON_ENGINE_PATH);
+    ~EngineProcess();
+    EngineProcess(const EngineProcess&) = delete;
+    EngineProcess& operator=(const EngineProcess&) = delete;
+
+    // Writes text followed by "\n".
+    void send(const std::string& line);
+    // Writes raw bytes.
+    void send_raw(const std::string& bytes);
+    // Closes the engine's standard input (end of input).
+    void close_input();
+
+    // Reads the next complete line of standard output (without "\n"); returns
+    // false when the timeout passes or the output ends first.
+    bool read_line(std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    // Reads lines until one satisfies `starts_with(prefix)`; every line read,
+    // the matching one included, is appended to `seen` when given.
+    bool wait_for(const std::string& prefix, std::string* match = nullptr,
+                  std::vector<std::string>* seen = nullptr,
+                  std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    // Reads every remaining line of standard output until it closes.
+    std::vector<std::string> read_all(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    // Waits for the process to end; returns its exit status, or -1 on timeout
+    // (the process is then killed), or 128 + signal when killed by a signal.
+    int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    // Everything the engine wrote to standard error so far (after it exited).
+    std::string stderr_text();
+
+    const std::string& workdir() const { return workdir_; }
+
+private:
+    bool fill(std::chrono::milliseconds timeout);
+
+    int pid_ = -1;
+    int in_fd_ = -1;
+    int out_fd_ = -1;
+    int err_fd_ = -1;
+    bool out_closed_ = false;
+    bool owns_workdir_ = false;
+    int exit_status_ = -2;
+    std::string buffer_;
+    std::string err_;
+    std::string workdir_;
+};
+
+// Runs the engine to completion with the given standard input; returns the
+// exit status and fills out/err.
+int run_engine(const std::vector<std::string>& args, const std::string& input, std::string& out,
+               std::string* err = nullptr, std::chrono::milliseconds timeout = std::chrono::seconds(120));
+
+std::vector<std::string> split_lines(const std::string& text);
+
+}  // namespace Tavrek::Test
