@@ -6,12 +6,10 @@
 #include <cstdint>
 
 #include "board/types.h"
+#include "platform/clock.h"
 #include "search/limits.h"
 
 namespace Tavrek {
-
-// Monotonic clock in milliseconds.
-int64_t monotonic_ms();
 
 // Times are in milliseconds, or in nodes when "nodestime" is in use.
 struct TimeManager {
