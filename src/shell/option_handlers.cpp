@@ -1,0 +1,40 @@
+// Each handler below either calls into its subsystem or, while that subsystem
+// is not part of the build yet, is an empty function left for the subsystem's
+// developer to fill; option values are read again at each use, so a change
+// that has no handler yet is still seen by later readers.
+#include "shell/option_handlers.h"
+
+#include "shell/debug_log.h"
+#include "shell/options.h"
+
+namespace Tavrek {
+
+void on_debug_log_file(const Option& option) { DebugLogger::instance().switch_to(option.value()); }
+
+// To fill with the thread pool: WorkerPool::resize with option.as_int().
+void on_threads_changed(const Option& option) {}
+
+// To fill with the transposition table: TranspositionTable::resize with option.as_int() MB.
+void on_hash_changed(const Option& option) {}
+
+// To fill with the thread pool: new_game_reset.
+void on_clear_hash(const Option& option) {}
+
+// To fill with the tablebase registry: Syzygy::reload with a copy of option.value().
+void on_syzygy_path(const Option& option) {}
+
+// To fill with the opening books: disable book1, then load option.value() unless it is
+// empty or "<empty>".
+void on_book1_file(const Option& option) {}
+
+// To fill with the opening books: disable book2, then load option.value() unless it is
+// empty or "<empty>".
+void on_book2_file(const Option& option) {}
+
+// To fill with the experience store: Experience::init.
+void on_experience_enabled(const Option& option) {}
+
+// To fill with the experience store: Experience::init.
+void on_experience_file(const Option& option) {}
+
+}  // namespace Tavrek
