@@ -124,12 +124,20 @@ TEST_F(OptionsTest, AsIntReadsTheLeadingInteger) {
         int32_t expected;
     };
     const Case cases[] = {
-        {"spin", "16.000000", 16},  {"spin", "64.7", 64},        {"spin", "1e3", 1},
-        {"spin", "  -12x", -12},    {"spin", "+7", 7},           {"spin", "abc", 0},
-        {"spin", "", 0},            {"spin", "99999999999", INT32_MAX},
+        {"spin", "16.000000", 16},
+        {"spin", "64.7", 64},
+        {"spin", "1e3", 1},
+        {"spin", "  -12x", -12},
+        {"spin", "+7", 7},
+        {"spin", "abc", 0},
+        {"spin", "", 0},
+        {"spin", "99999999999", INT32_MAX},
         {"spin", "-99999999999999999999999", INT32_MIN},
-        {"check", "true", 1},       {"check", "false", 0},       {"check", "TRUE", 0},
-        {"string", "true", 1},      {"string", "5", 0},
+        {"check", "true", 1},
+        {"check", "false", 0},
+        {"check", "TRUE", 0},
+        {"string", "true", 1},
+        {"string", "5", 0},
     };
     for (const auto& c : cases) {
         Option o;
@@ -200,8 +208,8 @@ TEST_F(OptionsTest, SetoptionAppliesTheValueRules) {
 TEST_F(OptionsTest, AcceptedSpinValuesReadInsideTheRange) {
     // Whatever text "setoption" accepts, the integer the readers take from it
     // lies within the option's bounds.
-    const char* texts[] = {"0",   "1",     "0.9", "1.9",   "-0.5", "1024.5", "1025", "+3",  "3abc",
-                           "nan", "-nan",  "1e0", "1e-9",  ".5",   "0x1",    "1.",   "1e1", "00001"};
+    const char* texts[] = {"0",   "1",    "0.9", "1.9",  "-0.5", "1024.5", "1025", "+3",  "3abc",
+                           "nan", "-nan", "1e0", "1e-9", ".5",   "0x1",    "1.",   "1e1", "00001"};
     for (const char* text : texts) {
         SetUp();
         setoption(std::string("name Threads value ") + text);
