@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "shell/options.h"
 
@@ -146,6 +149,36 @@ TEST_F(DebugLogTest, RealStreamFailureIsReportedAndNotLogged) {
     out << "readyok" << std::endl;
     EXPECT_TRUE(out.bad());
     EXPECT_EQ(log.str(), "");
+}
+
+TEST_F(DebugLogTest, BothDirectionsLogConcurrently) {
+    // The command thread reads while a search thread writes; both copy into
+    // the one log, so no character of either may be lost.
+    const int lines = 300;
+    std::string input;
+    for (int i = 0; i < lines; ++i) input += "isready\n";
+    std::istringstream source(input);
+    std::ostringstream sink;
+    std::stringbuf log;
+    DebugLogState state;
+    Tie input_tie(source.rdbuf(), &log, state);
+    Tie output_tie(sink.rdbuf(), &log, state);
+
+    std::thread writer([&] {
+        std::ostream out(&output_tie);
+        for (int i = 0; i < lines; ++i) out << "bestmove" << std::endl;
+    });
+    std::istream in(&input_tie);
+    std::string line;
+    int read = 0;
+    while (std::getline(in, line)) read += line == "isready";
+    writer.join();
+
+    EXPECT_EQ(read, lines);
+    const std::string text = log.str();
+    EXPECT_EQ(std::count(text.begin(), text.end(), 'i'), lines);  // only in "isready"
+    EXPECT_EQ(std::count(text.begin(), text.end(), 'b'), lines);  // only in "bestmove"
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 2 * lines);
 }
 
 TEST_F(DebugLogTest, UnopenableFileEndsTheProcess) {
