@@ -10,8 +10,6 @@ std::int64_t monotonic_ms() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(since).count() / 1'000'000;
 }
 
-std::int64_t calendar_seconds() {
-    return static_cast<std::int64_t>(std::time(nullptr));
-}
+std::int64_t calendar_seconds() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 }  // namespace Tavrek

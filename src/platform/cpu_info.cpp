@@ -21,8 +21,7 @@ namespace {
 std::string trim(std::string_view text) {
     const char* blanks = " \t\r\n";
     const std::size_t first = text.find_first_not_of(blanks);
-    if (first == std::string_view::npos)
-        return std::string();
+    if (first == std::string_view::npos) return std::string();
     const std::size_t last = text.find_last_not_of(blanks);
     return std::string(text.substr(first, last - first + 1));
 }
@@ -30,12 +29,10 @@ std::string trim(std::string_view text) {
 // Whole content of a small sysfs file, or nullopt when it cannot be read.
 std::optional<std::string> read_text_file(const std::string& path) {
     std::ifstream in(path);
-    if (!in)
-        return std::nullopt;
+    if (!in) return std::nullopt;
     std::ostringstream content;
     content << in.rdbuf();
-    if (in.bad())
-        return std::nullopt;
+    if (in.bad()) return std::nullopt;
     return content.str();
 }
 
@@ -61,14 +58,11 @@ std::optional<int> parse_small_int(std::string_view text) {
 std::vector<int> numbered_entries(const std::string& directory, std::string_view prefix) {
     std::vector<int> numbers;
     DIR* dir = opendir(directory.c_str());
-    if (dir == nullptr)
-        return numbers;
+    if (dir == nullptr) return numbers;
     while (const dirent* entry = readdir(dir)) {
         const std::string_view name(entry->d_name);
-        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix)
-            continue;
-        if (const std::optional<int> n = parse_small_int(name.substr(prefix.size())))
-            numbers.push_back(*n);
+        if (name.size() <= prefix.size() || name.substr(0, prefix.size()) != prefix) continue;
+        if (const std::optional<int> n = parse_small_int(name.substr(prefix.size()))) numbers.push_back(*n);
     }
     closedir(dir);
     std::sort(numbers.begin(), numbers.end());
@@ -81,16 +75,13 @@ std::vector<int> intersect(const std::vector<int>& a, const std::vector<int>& b)
     return common;
 }
 
-bool share_any(const std::vector<int>& a, const std::vector<int>& b) {
-    return !intersect(a, b).empty();
-}
+bool share_any(const std::vector<int>& a, const std::vector<int>& b) { return !intersect(a, b).empty(); }
 
 }  // namespace
 
 std::string cpu_brand() {
     unsigned regs[12] = {};
-    if (__get_cpuid_max(0x80000000u, nullptr) < 0x80000004u)
-        return std::string();
+    if (__get_cpuid_max(0x80000000u, nullptr) < 0x80000004u) return std::string();
     for (unsigned leaf = 0; leaf < 3; ++leaf)
         __cpuid(0x80000002u + leaf, regs[leaf * 4], regs[leaf * 4 + 1], regs[leaf * 4 + 2],
                 regs[leaf * 4 + 3]);
@@ -105,21 +96,17 @@ std::optional<std::vector<int>> parse_cpu_list(std::string_view text) {
     std::size_t pos = 0;
     while (pos < list.size()) {
         std::size_t comma = list.find(',', pos);
-        if (comma == std::string::npos)
-            comma = list.size();
+        if (comma == std::string::npos) comma = list.size();
         const std::string_view item = std::string_view(list).substr(pos, comma - pos);
         const std::size_t dash = item.find('-');
         const std::optional<int> low = parse_small_int(item.substr(0, dash));
         const std::optional<int> high =
             dash == std::string_view::npos ? low : parse_small_int(item.substr(dash + 1));
-        if (!low || !high || *high < *low)
-            return std::nullopt;
-        for (int n = *low; n <= *high; ++n)
-            numbers.push_back(n);
+        if (!low || !high || *high < *low) return std::nullopt;
+        for (int n = *low; n <= *high; ++n) numbers.push_back(n);
         pos = comma + 1;
         // "0-3," ends in an empty item: malformed, not an empty tail.
-        if (comma + 1 == list.size())
-            return std::nullopt;
+        if (comma + 1 == list.size()) return std::nullopt;
     }
     std::sort(numbers.begin(), numbers.end());
     numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
@@ -136,8 +123,7 @@ std::optional<std::uint64_t> parse_cache_size(std::string_view text) {
     std::uint64_t value = 0;
     const char* end = size.data() + size.size();
     const auto [ptr, ec] = std::from_chars(size.data(), end, value);
-    if (size.empty() || ec != std::errc() || ptr != end || value > UINT64_MAX / unit)
-        return std::nullopt;
+    if (size.empty() || ec != std::errc() || ptr != end || value > UINT64_MAX / unit) return std::nullopt;
     return value * unit;
 }
 
@@ -158,24 +144,21 @@ CpuTopology read_cpu_topology(const std::string& sysfs_root) {
     std::map<std::tuple<int, std::string, std::vector<int>>, std::uint64_t> caches;
     for (const int cpu : online) {
         const std::string base = cpu_dir + "/cpu" + std::to_string(cpu);
-        std::optional<std::vector<int>> siblings = read_cpu_list_file(base + "/topology/thread_siblings_list");
-        if (!siblings)
-            siblings = read_cpu_list_file(base + "/topology/core_cpus_list");
+        std::optional<std::vector<int>> siblings =
+            read_cpu_list_file(base + "/topology/thread_siblings_list");
+        if (!siblings) siblings = read_cpu_list_file(base + "/topology/core_cpus_list");
         std::vector<int> core = siblings ? intersect(*siblings, online) : std::vector<int>{};
-        if (core.empty())
-            core = {cpu};
+        if (core.empty()) core = {cpu};
         cores.insert(core);
 
         for (const int index : numbered_entries(base + "/cache", "index")) {
             const std::string cache = base + "/cache/index" + std::to_string(index);
             const auto level_text = read_text_file(cache + "/level");
             const auto size_text = read_text_file(cache + "/size");
-            if (!level_text || !size_text)
-                continue;
+            if (!level_text || !size_text) continue;
             const std::optional<int> level = parse_small_int(trim(*level_text));
             const std::optional<std::uint64_t> bytes = parse_cache_size(*size_text);
-            if (!level || !bytes)
-                continue;
+            if (!level || !bytes) continue;
             const std::string type = trim(read_text_file(cache + "/type").value_or(""));
             const std::vector<int> shared =
                 read_cpu_list_file(cache + "/shared_cpu_list").value_or(std::vector<int>{cpu});
@@ -183,8 +166,7 @@ CpuTopology read_cpu_topology(const std::string& sysfs_root) {
         }
     }
     topology.cores.assign(cores.begin(), cores.end());
-    for (const auto& [key, bytes] : caches)
-        topology.caches.push_back({std::get<0>(key), bytes});
+    for (const auto& [key, bytes] : caches) topology.caches.push_back({std::get<0>(key), bytes});
 
     std::vector<int> node_numbers;
     if (const auto listed = read_cpu_list_file(node_dir + "/online"))
@@ -194,11 +176,9 @@ CpuTopology read_cpu_topology(const std::string& sysfs_root) {
     for (const int node : node_numbers) {
         const auto cpus = read_cpu_list_file(node_dir + "/node" + std::to_string(node) + "/cpulist");
         // Memory-only nodes hold no processor: nothing can run or be bound there.
-        if (cpus && share_any(*cpus, online))
-            topology.nodes.push_back(intersect(*cpus, online));
+        if (cpus && share_any(*cpus, online)) topology.nodes.push_back(intersect(*cpus, online));
     }
-    if (node_numbers.empty() && !online.empty())
-        topology.nodes.push_back(online);
+    if (node_numbers.empty() && !online.empty()) topology.nodes.push_back(online);
     return topology;
 }
 
@@ -221,8 +201,7 @@ CoreThreadCount count_cores_per_node(const CpuTopology& topology) {
 std::uint64_t cache_bytes_of_level(const CpuTopology& topology, int level) {
     std::uint64_t sum = 0;
     for (const CacheRecord& cache : topology.caches)
-        if (cache.level == level)
-            sum += cache.bytes;
+        if (cache.level == level) sum += cache.bytes;
     return sum;
 }
 

@@ -41,19 +41,18 @@ BlockRegistry& registry() {
 std::uint64_t transparent_page_size() {
     std::ifstream in("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size");
     std::uint64_t size = 0;
-    if (in >> size && size > 0 && (size & (size - 1)) == 0)
-        return size;
+    if (in >> size && size > 0 && (size & (size - 1)) == 0) return size;
     return DEFAULT_TRANSPARENT_PAGE;
 }
 
 void* map_explicit_huge_pages(std::uint64_t size, std::size_t& length) {
     const std::uint64_t page = large_page_minimum();
-    if (page == 0)
-        return nullptr;
+    if (page == 0) return nullptr;
     length = static_cast<std::size_t>(round_up_to_multiple(size, page));
     // MAP_HUGETLB reserves pages from the pool at mmap time, so an empty or
     // too small pool fails here rather than at first touch.
-    void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_HUGETLB, -1, 0);
+    void* block =
+        mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_HUGETLB, -1, 0);
     return block == MAP_FAILED ? nullptr : block;
 }
 
@@ -70,15 +69,12 @@ void* map_ordinary_pages(std::uint64_t size, std::size_t& length) {
     length = static_cast<std::size_t>(round_up_to_multiple(size, page));
     const std::size_t span = length + static_cast<std::size_t>(page);
     void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED)
-        return nullptr;
+    if (raw == MAP_FAILED) return nullptr;
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw);
     const std::uintptr_t aligned = static_cast<std::uintptr_t>(round_up_to_multiple(start, page));
-    if (aligned > start)
-        munmap(raw, aligned - start);
+    if (aligned > start) munmap(raw, aligned - start);
     const std::uintptr_t end = start + span;
-    if (end > aligned + length)
-        munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+    if (end > aligned + length) munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
     void* block = reinterpret_cast<void*>(aligned);
     // Only advice: a kernel with transparent huge pages off keeps small pages.
     (void)madvise(block, length, MADV_HUGEPAGE);
@@ -86,10 +82,10 @@ void* map_ordinary_pages(std::uint64_t size, std::size_t& length) {
 }
 
 void print_line_once(BlockRegistry& reg, bool huge) {
-    if (reg.line_printed)
-        return;
+    if (reg.line_printed) return;
     reg.line_printed = true;
-    std::cout << (huge ? "Large Memory Pages    : available" : "Large Memory Pages    : not available") << "\n"
+    std::cout << (huge ? "Large Memory Pages    : available" : "Large Memory Pages    : not available")
+              << "\n"
               << std::endl;
 }
 
@@ -102,8 +98,7 @@ std::uint64_t large_page_minimum() {
         std::istringstream fields(line);
         std::string name;
         std::uint64_t kib = 0;
-        if (fields >> name >> kib && name == "Hugepagesize:")
-            return kib * 1024;
+        if (fields >> name >> kib && name == "Hugepagesize:") return kib * 1024;
     }
     return 0;
 }
@@ -118,24 +113,19 @@ void* alloc_large_pages(std::uint64_t size) {
     std::size_t length = 0;
     void* block = map_explicit_huge_pages(size, length);
     const bool huge = block != nullptr;
-    if (!huge)
-        block = map_ordinary_pages(size, length);
+    if (!huge) block = map_ordinary_pages(size, length);
     print_line_once(reg, huge);
-    if (block != nullptr)
-        reg.blocks.push_back({block, length});
+    if (block != nullptr) reg.blocks.push_back({block, length});
     return block;
 }
 
 void free_large_pages(void* block) {
-    if (block == nullptr)
-        return;
+    if (block == nullptr) return;
     BlockRegistry& reg = registry();
     const std::lock_guard<std::mutex> lock(reg.mutex);
     for (std::size_t i = 0; i < reg.blocks.size(); ++i) {
-        if (reg.blocks[i].address != block)
-            continue;
-        if (munmap(block, reg.blocks[i].length) != 0)
-            report_large_page_free_failure();
+        if (reg.blocks[i].address != block) continue;
+        if (munmap(block, reg.blocks[i].length) != 0) report_large_page_free_failure();
         reg.blocks.erase(reg.blocks.begin() + static_cast<std::ptrdiff_t>(i));
         return;
     }

@@ -11,9 +11,7 @@ namespace Tavrek {
 
 namespace {
 
-bool read_sysinfo(struct sysinfo& info) {
-    return sysinfo(&info) == 0 && info.mem_unit != 0;
-}
+bool read_sysinfo(struct sysinfo& info) { return sysinfo(&info) == 0 && info.mem_unit != 0; }
 
 std::uint64_t scaled(unsigned long count, unsigned int unit) {
     const std::uint64_t n = count;
@@ -27,8 +25,7 @@ constexpr std::uint64_t NO_LIMIT_THRESHOLD = std::uint64_t{1} << 62;
 std::optional<std::uint64_t> read_limit_file(const std::string& path) {
     std::ifstream in(path);
     std::string text;
-    if (!(in >> text))
-        return std::nullopt;
+    if (!(in >> text)) return std::nullopt;
     std::uint64_t value = 0;
     const auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
     // "max" (v2) and unparsable text mean no limit.
@@ -43,8 +40,7 @@ std::optional<std::uint64_t> hierarchy_limit(const std::string& mount, std::stri
     while (true) {
         if (const auto value = read_limit_file(mount + path + "/" + file))
             limit = limit ? std::min(*limit, *value) : *value;
-        if (path.empty() || path == "/")
-            break;
+        if (path.empty() || path == "/") break;
         path.erase(path.find_last_of('/'));
     }
     return limit;
@@ -62,23 +58,21 @@ std::uint64_t swap_space_bytes() {
     return read_sysinfo(info) ? scaled(info.totalswap, info.mem_unit) : 0;
 }
 
-std::optional<std::uint64_t> cgroup_memory_limit(std::string_view cgroup_list, const std::string& cgroup_root) {
+std::optional<std::uint64_t> cgroup_memory_limit(std::string_view cgroup_list,
+                                                 const std::string& cgroup_root) {
     std::optional<std::uint64_t> limit;
     auto take = [&limit](std::optional<std::uint64_t> value) {
-        if (value)
-            limit = limit ? std::min(*limit, *value) : *value;
+        if (value) limit = limit ? std::min(*limit, *value) : *value;
     };
     std::istringstream lines{std::string(cgroup_list)};
     for (std::string line; std::getline(lines, line);) {
         // "hierarchy-id:controller-list:path"
         const std::size_t first = line.find(':');
         const std::size_t second = first == std::string::npos ? first : line.find(':', first + 1);
-        if (second == std::string::npos)
-            continue;
+        if (second == std::string::npos) continue;
         const std::string controllers = line.substr(first + 1, second - first - 1);
         const std::string path = line.substr(second + 1);
-        if (path.empty() || path.front() != '/')
-            continue;
+        if (path.empty() || path.front() != '/') continue;
         if (line.compare(0, first, "0") == 0 && controllers.empty()) {
             take(hierarchy_limit(cgroup_root, path, "memory.max"));
             take(hierarchy_limit(cgroup_root + "/unified", path, "memory.max"));
@@ -94,8 +88,7 @@ std::optional<std::uint64_t> cgroup_memory_limit(std::string_view cgroup_list, c
 
 std::optional<std::uint64_t> memory_limit_bytes(std::uint64_t installed, std::uint64_t swap,
                                                 std::optional<std::uint64_t> cgroup_limit) {
-    if (installed == 0)
-        return cgroup_limit;
+    if (installed == 0) return cgroup_limit;
     const std::uint64_t machine = swap > UINT64_MAX - installed ? UINT64_MAX : installed + swap;
     return cgroup_limit ? std::min(machine, *cgroup_limit) : machine;
 }

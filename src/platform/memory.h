@@ -23,7 +23,8 @@ std::uint64_t swap_space_bytes();
 // hierarchies are mounted (/sys/fs/cgroup). Limits of the group and of every
 // ancestor count (cgroup v1 "memory.limit_in_bytes", v2 "memory.max").
 // nullopt when no limit is set or none can be read.
-std::optional<std::uint64_t> cgroup_memory_limit(std::string_view cgroup_list, const std::string& cgroup_root);
+std::optional<std::uint64_t> cgroup_memory_limit(std::string_view cgroup_list,
+                                                 const std::string& cgroup_root);
 
 // The most one block may take: physical memory plus swap, capped by a
 // control-group limit when there is one; nullopt when the machine's memory

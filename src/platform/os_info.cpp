@@ -6,11 +6,9 @@ namespace Tavrek {
 
 std::string os_name() {
     struct utsname info {};
-    if (uname(&info) != 0)
-        return std::string();
+    if (uname(&info) != 0) return std::string();
     std::string name = info.sysname;
-    if (info.release[0] != '\0')
-        name += std::string(" ") + info.release;
+    if (info.release[0] != '\0') name += std::string(" ") + info.release;
     return name;
 }
 

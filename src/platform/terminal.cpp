@@ -4,8 +4,6 @@
 
 namespace Tavrek {
 
-bool stdout_is_terminal() {
-    return isatty(STDOUT_FILENO) == 1;
-}
+bool stdout_is_terminal() { return isatty(STDOUT_FILENO) == 1; }
 
 }  // namespace Tavrek

@@ -57,8 +57,7 @@ std::string format_byte_size(std::uint64_t bytes, int decimals) {
     constexpr std::uint64_t KIB = 1024;
     constexpr std::uint64_t MIB = KIB * 1024;
     constexpr std::uint64_t GIB = MIB * 1024;
-    if (bytes < KIB)
-        return std::to_string(bytes) + " B";
+    if (bytes < KIB) return std::to_string(bytes) + " B";
     const std::uint64_t unit = bytes < MIB ? KIB : bytes < GIB ? MIB : GIB;
     const char* suffix = unit == KIB ? "KB" : unit == MIB ? "MB" : "GB";
     std::ostringstream text;
@@ -68,14 +67,11 @@ std::string format_byte_size(std::uint64_t bytes, int decimals) {
 }
 
 std::string cache_size_text(const SystemInfo& info, int level_index) {
-    if (level_index < 0 || level_index > 2 || info.cache_bytes[level_index] == 0)
-        return "N/A";
+    if (level_index < 0 || level_index > 2 || info.cache_bytes[level_index] == 0) return "N/A";
     return format_byte_size(info.cache_bytes[level_index], 0);
 }
 
-std::string cache_size_text(int level_index) {
-    return cache_size_text(system_info, level_index);
-}
+std::string cache_size_text(int level_index) { return cache_size_text(system_info, level_index); }
 
 const std::string& banner_text() {
     static const std::string text = BANNER;
@@ -89,9 +85,7 @@ void print_banner(std::ostream& out, bool colour) {
         out << banner_text() << std::endl;
 }
 
-void print_banner() {
-    print_banner(std::cout, stdout_is_terminal());
-}
+void print_banner() { print_banner(std::cout, stdout_is_terminal()); }
 
 void print_system_info(std::ostream& out, const SystemInfo& info) {
     const char* hyper_threading = info.thread_count == 0 || info.core_count == 0 ? "N/A"
@@ -111,8 +105,6 @@ void print_system_info(std::ostream& out, const SystemInfo& info) {
     out << std::endl;
 }
 
-void print_system_info() {
-    print_system_info(std::cout, system_info);
-}
+void print_system_info() { print_system_info(std::cout, system_info); }
 
 }  // namespace Tavrek

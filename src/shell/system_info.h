@@ -10,12 +10,12 @@ namespace Tavrek {
 
 struct SystemInfo {
     std::string os_name;
-    std::string cpu_brand;          // empty when the processor gives none
+    std::string cpu_brand;  // empty when the processor gives none
     std::uint32_t numa_node_count = 0;
-    std::uint32_t core_count = 0;   // cores counted per NUMA node
-    std::uint32_t thread_count = 0; // hardware threads of the counted cores
-    std::uint64_t cache_bytes[3] = {};  // [L1, L2, L3]: all instances summed
-    std::uint64_t installed_memory = 0; // bytes; 0 when unknown
+    std::uint32_t core_count = 0;        // cores counted per NUMA node
+    std::uint32_t thread_count = 0;      // hardware threads of the counted cores
+    std::uint64_t cache_bytes[3] = {};   // [L1, L2, L3]: all instances summed
+    std::uint64_t installed_memory = 0;  // bytes; 0 when unknown
 };
 
 // Written once by probe_system_info, before any other thread exists.

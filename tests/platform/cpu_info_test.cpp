@@ -1,10 +1,10 @@
 #include "platform/cpu_info.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 #include <string>
 
 namespace Tavrek {
@@ -70,9 +70,8 @@ TEST(CacheSize, ParsesSysfsSizes) {
 class SysfsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        root_ = fs::temp_directory_path() /
-                ("varkon_sysfs_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        root_ = fs::temp_directory_path() / ("varkon_sysfs_" + std::to_string(::getpid()) + "_" +
+                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(root_);
         fs::create_directories(root_);
     }
@@ -84,11 +83,13 @@ protected:
         std::ofstream(path) << content;
     }
     void cpu(int n, const std::string& siblings) {
-        write("devices/system/cpu/cpu" + std::to_string(n) + "/topology/thread_siblings_list", siblings + "\n");
+        write("devices/system/cpu/cpu" + std::to_string(n) + "/topology/thread_siblings_list",
+              siblings + "\n");
     }
     void cache(int n, int index, int level, const std::string& type, const std::string& size,
                const std::string& shared) {
-        const std::string base = "devices/system/cpu/cpu" + std::to_string(n) + "/cache/index" + std::to_string(index);
+        const std::string base =
+            "devices/system/cpu/cpu" + std::to_string(n) + "/cache/index" + std::to_string(index);
         write(base + "/level", std::to_string(level) + "\n");
         write(base + "/type", type + "\n");
         write(base + "/size", size + "\n");
@@ -142,8 +143,7 @@ TEST_F(SysfsFixture, TwoNodeMachineWithSmt) {
 
 TEST_F(SysfsFixture, KernelWithoutNumaIsOneNode) {
     write("devices/system/cpu/online", "0-3\n");
-    for (int n = 0; n < 4; ++n)
-        cpu(n, std::to_string(n));
+    for (int n = 0; n < 4; ++n) cpu(n, std::to_string(n));
     const CpuTopology t = read_cpu_topology(root());
     ASSERT_EQ(t.nodes.size(), 1u);
     EXPECT_EQ(t.nodes[0], (std::vector<int>{0, 1, 2, 3}));

@@ -27,8 +27,7 @@ TEST(LargePages, BlockIsZeroedWritableAndHugePageAligned) {
     // Aligned to a 2 MiB boundary, or no huge page (explicit or
     // transparent) could back its first part.
     EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % (2 * MIB), 0u);
-    for (std::uint64_t i = 0; i < size; i += 4096)
-        ASSERT_EQ(block[i], 0) << i;
+    for (std::uint64_t i = 0; i < size; i += 4096) ASSERT_EQ(block[i], 0) << i;
     EXPECT_EQ(block[size - 1], 0);
     std::memset(block, 0xA5, size);
     EXPECT_EQ(block[size - 1], 0xA5);
@@ -59,8 +58,7 @@ TEST(LargePages, SizeBeyondTheMachineFailsCleanly) {
 // reports on standard error.
 void first_two_allocations_in_fresh_process() {
     int pipe_ends[2];
-    if (pipe(pipe_ends) != 0)
-        std::_Exit(2);
+    if (pipe(pipe_ends) != 0) std::_Exit(2);
     std::cout.flush();
     dup2(pipe_ends[1], STDOUT_FILENO);
     void* a = alloc_large_pages(MIB);

@@ -14,12 +14,9 @@ namespace {
 TEST(NumaPlan, TwoNodesSixteenCoresThirtyTwoThreads) {
     const std::vector<int> plan = numa_node_plan(2, 16, 32);
     ASSERT_EQ(plan.size(), 32u);  // index 32 and above stay unbound
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(plan[i], 0) << i;
-    for (int i = 8; i < 16; ++i)
-        EXPECT_EQ(plan[i], 1) << i;
-    for (int i = 16; i < 32; ++i)
-        EXPECT_EQ(plan[i], i % 2) << i;
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(plan[i], 0) << i;
+    for (int i = 8; i < 16; ++i) EXPECT_EQ(plan[i], 1) << i;
+    for (int i = 16; i < 32; ++i) EXPECT_EQ(plan[i], i % 2) << i;
 }
 
 TEST(NumaPlan, EdgeShapes) {
@@ -36,7 +33,8 @@ TEST(NumaPlan, EdgeShapes) {
         {2, 4, 4, {0, 0, 1, 1}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.nodes) + "/" + std::to_string(c.cores) + "/" + std::to_string(c.threads));
+        SCOPED_TRACE(std::to_string(c.nodes) + "/" + std::to_string(c.cores) + "/" +
+                     std::to_string(c.threads));
         EXPECT_EQ(numa_node_plan(c.nodes, c.cores, c.threads), c.expected);
     }
 }
@@ -53,8 +51,9 @@ TEST(NumaBinding, ChoosesThePlannedNodesAllowedCpus) {
     const std::vector<int> all = {0, 1, 2, 3, 4, 5, 6, 7};
     EXPECT_EQ(numa_binding_cpus(t, 0, all), (std::vector<int>{0, 1, 4, 5}));
     EXPECT_EQ(numa_binding_cpus(t, 2, all), (std::vector<int>{2, 3, 6, 7}));
-    EXPECT_EQ(numa_binding_cpus(t, 5, all), (std::vector<int>{2, 3, 6, 7}));  // 4 + 1: second threads alternate
-    EXPECT_EQ(numa_binding_cpus(t, 8, all), std::nullopt);                    // beyond the plan
+    EXPECT_EQ(numa_binding_cpus(t, 5, all),
+              (std::vector<int>{2, 3, 6, 7}));              // 4 + 1: second threads alternate
+    EXPECT_EQ(numa_binding_cpus(t, 8, all), std::nullopt);  // beyond the plan
     // Never widen a narrowed mask; a node with nothing allowed binds nothing.
     EXPECT_EQ(numa_binding_cpus(t, 0, {1, 2}), (std::vector<int>{1}));
     EXPECT_EQ(numa_binding_cpus(t, 0, {2, 3}), std::nullopt);
@@ -74,8 +73,7 @@ std::vector<int> current_cpus() {
     std::vector<int> cpus;
     if (pthread_getaffinity_np(pthread_self(), sizeof(set), &set) == 0)
         for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-            if (CPU_ISSET(cpu, &set))
-                cpus.push_back(cpu);
+            if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
     return cpus;
 }
 
@@ -88,7 +86,8 @@ TEST(NumaBinding, LiveBindingFollowsThePlan) {
             after = current_cpus();
         });
         worker.join();
-        const std::vector<int> expected = numa_binding_cpus(machine_topology(), index, before).value_or(before);
+        const std::vector<int> expected =
+            numa_binding_cpus(machine_topology(), index, before).value_or(before);
         EXPECT_EQ(after, expected) << "index " << index;
     }
 }

@@ -1,10 +1,10 @@
 #include "platform/paths.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace Tavrek {
 namespace {
@@ -49,12 +49,12 @@ TEST(PathText, DirectoryFromStartPath) {
         const char* expected;
     };
     const Case cases[] = {
-        {"varkon", "/w", "/w/"},           // bare name: the working directory
-        {"./varkon", "/w", "/w/"},         // "./" is the working directory too
+        {"varkon", "/w", "/w/"},    // bare name: the working directory
+        {"./varkon", "/w", "/w/"},  // "./" is the working directory too
         {".\\varkon", "/w", "/w/"},
-        {"bin/varkon", "/w", "/w/bin/"},   // relative: under the working directory
+        {"bin/varkon", "/w", "/w/bin/"},  // relative: under the working directory
         {"/opt/v/varkon", "/w", "/opt/v/"},
-        {"C:\\e\\x.exe", "", "C:\\e\\"},   // no working directory: as given
+        {"C:\\e\\x.exe", "", "C:\\e\\"},  // no working directory: as given
         {"varkon", "", ""},
         {"varkon", "/", "/"},
     };

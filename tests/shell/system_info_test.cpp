@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <sstream>
 
@@ -24,14 +25,14 @@ TEST(FormatByteSize, UnitsAndRounding) {
         {1024, 0, "1KB"},
         {1536, 1, "1.5KB"},
         {1536, 2, "1.50KB"},
-        {1048575, 0, "1024KB"},   // rounds up, the unit stays
+        {1048575, 0, "1024KB"},  // rounds up, the unit stays
         {1048576, 0, "1MB"},
         {1073741823, 0, "1024MB"},
         {1073741824, 0, "1GB"},
         {5ull * 1073741824 + 536870912, 1, "5.5GB"},
         {17179869184ull, 0, "16GB"},
         {1099511627776ull, 0, "1024GB"},  // no unit above GB
-        {1536, -3, "2KB"},               // negative decimals act as 0
+        {1536, -3, "2KB"},                // negative decimals act as 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.bytes) + " / " + std::to_string(c.decimals));
@@ -53,8 +54,7 @@ CpuTopology eight_cores_one_node(bool smt) {
     std::vector<int> all;
     for (int core = 0; core < 8; ++core) {
         std::vector<int> cpus = {core};
-        if (smt)
-            cpus.push_back(core + 8);
+        if (smt) cpus.push_back(core + 8);
         t.cores.push_back(cpus);
         all.insert(all.end(), cpus.begin(), cpus.end());
         t.caches.push_back({1, 48 * 1024});
@@ -135,8 +135,7 @@ TEST(Banner, ShapeOfThePicture) {
     EXPECT_EQ(banner.rfind("        \t", 0), 0u);
     std::vector<std::string> lines;
     std::istringstream in(banner);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(line);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
     ASSERT_EQ(lines.size(), 9u);
     EXPECT_EQ(banner.back(), '\n');
     EXPECT_TRUE(lines[8].empty());
@@ -157,8 +156,7 @@ TEST(Banner, ColourOnlyWhenAsked) {
 // out without a single escape byte.
 void banner_into_pipe() {
     int ends[2];
-    if (pipe(ends) != 0)
-        std::_Exit(2);
+    if (pipe(ends) != 0) std::_Exit(2);
     std::cout.flush();
     dup2(ends[1], STDOUT_FILENO);
     print_banner();
@@ -168,8 +166,7 @@ void banner_into_pipe() {
     std::string text;
     char buffer[1024];
     ssize_t n;
-    while ((n = read(ends[0], buffer, sizeof(buffer))) > 0)
-        text.append(buffer, static_cast<std::size_t>(n));
+    while ((n = read(ends[0], buffer, sizeof(buffer))) > 0) text.append(buffer, static_cast<std::size_t>(n));
     std::cerr << (text == banner_text() + "\n" ? "plain banner" : "escape bytes or wrong text") << std::endl;
     std::_Exit(0);
 }
