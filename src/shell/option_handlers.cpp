@@ -4,6 +4,7 @@
 // that has no handler yet is still seen by later readers.
 #include "shell/option_handlers.h"
 
+#include "search/tt.h"
 #include "shell/debug_log.h"
 #include "shell/options.h"
 
@@ -14,8 +15,10 @@ void on_debug_log_file(const Option& option) { DebugLogger::instance().switch_to
 // To fill with the thread pool: WorkerPool::resize with option.as_int().
 void on_threads_changed(const Option& option) {}
 
-// To fill with the transposition table: TranspositionTable::resize with option.as_int() MB.
-void on_hash_changed(const Option& option) {}
+// The table is cleared by as many threads as "Threads" asks for.
+void on_hash_changed(const Option& option) {
+    transposition_table.resize(size_t(option.as_int()), size_t(option_by_name("Threads").as_int()));
+}
 
 // To fill with the thread pool: new_game_reset.
 void on_clear_hash(const Option& option) {}

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "search/tt.h"
+
 namespace Tavrek {
 namespace {
 
@@ -246,6 +248,16 @@ TEST_F(OptionsTest, ComboAcceptsOnlyItsOwnWords) {
         EXPECT_EQ(options["Style"].value(), c.accepted ? c.value : "Normal") << c.value;
         EXPECT_EQ(handler_calls.size(), c.accepted ? 1u : 0u) << c.value;
     }
+}
+
+TEST(OptionHandlers, HashResizesTheTranspositionTable) {
+    init_option_table();  // the real handlers
+    std::istringstream two("name Hash value 2.9");
+    handle_setoption(two);
+    EXPECT_EQ(transposition_table.cluster_count(), 2u * 1024 * 1024 / 32);
+    std::istringstream zero("name Hash value 0");
+    handle_setoption(zero);
+    EXPECT_EQ(transposition_table.cluster_count(), 2u * 1024 * 1024 / 32);
 }
 
 TEST_F(OptionsTest, SetoptionWaitsForTheSearchFirst) {
