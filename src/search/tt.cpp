@@ -1,18 +1,15 @@
 // Transposition table: probe, replacement, aging, allocation and clearing.
 #include "search/tt.h"
 
-#include <sys/mman.h>
-#include <sys/sysinfo.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/fatal.h"
+#include "platform/large_pages.h"
+#include "platform/numa.h"
 
 namespace Tavrek {
 
@@ -72,8 +69,6 @@ int TranspositionTable::fill_permille() const {
 }
 
 void TranspositionTable::clear_slice(size_t idx, size_t clear_threads) {
-    // NUMA: with more than 8 threads each clearing thread binds itself by
-    // idx (bind_thread_to_numa_node) once the platform layer offers it.
     const uint64_t stride = cluster_count_ / clear_threads;
     const uint64_t start = stride * idx;
     const uint64_t count = idx == clear_threads - 1 ? cluster_count_ - start : stride;
@@ -89,7 +84,11 @@ void TranspositionTable::clear(size_t clear_threads) {
     workers.reserve(clear_threads);
     for (size_t idx = 0; idx < clear_threads; ++idx) {
         try {
-            workers.emplace_back([this, idx, clear_threads] { clear_slice(idx, clear_threads); });
+            workers.emplace_back([this, idx, clear_threads] {
+                if (clear_threads > 8)
+                    bind_thread_to_numa_node(idx);
+                clear_slice(idx, clear_threads);
+            });
         } catch (const std::system_error&) {
             // The slice of a thread that cannot be started is cleared here.
             clear_slice(idx, clear_threads);
@@ -99,54 +98,26 @@ void TranspositionTable::clear(size_t clear_threads) {
         t.join();
 }
 
-namespace {
-
-// Physical memory of the machine; an anonymous mapping larger than that
-// would "succeed" under overcommit and fail later while the table is cleared.
-uint64_t installed_memory_bytes() {
-    struct sysinfo info {};
-    if (sysinfo(&info) != 0)
-        return UINT64_MAX;
-    return uint64_t(info.totalram) * info.mem_unit;
-}
-
-void release_block(void* p, size_t bytes) {
-    if (p && munmap(p, bytes) != 0)
-        fatal_exit("Failed to free large page memory. Error code: 0x" + [] {
-            char buf[32];
-            std::snprintf(buf, sizeof buf, "%x", errno);
-            return std::string(buf);
-        }());
-}
-
-}  // namespace
-
 void report_hash_alloc_failure(size_t mb) {
     fatal_exit("Failed to allocate " + std::to_string(mb) + "MB for transposition table.");
 }
 
 void TranspositionTable::resize(size_t mb, size_t clear_threads) {
-    release_block(clusters_, alloc_bytes_);
+    free_large_pages(clusters_);
     clusters_ = nullptr;
-    alloc_bytes_ = 0;
     cluster_count_ = 0;
 
+    // The block is refused in advance when the machine could not hold it:
+    // under overcommit a too-large mapping would only fail while clearing.
     const uint64_t bytes = uint64_t(mb) << 20;
-    if (bytes > installed_memory_bytes())
+    void* p = alloc_large_pages(bytes);
+    if (!p)
         report_hash_alloc_failure(mb);
-
-    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED)
-        report_hash_alloc_failure(mb);
-#ifdef MADV_HUGEPAGE
-    madvise(p, bytes, MADV_HUGEPAGE);
-#endif
     clusters_ = static_cast<TTCluster*>(p);
-    alloc_bytes_ = bytes;
     cluster_count_ = bytes / sizeof(TTCluster);
     clear(clear_threads);
 }
 
-TranspositionTable::~TranspositionTable() { release_block(clusters_, alloc_bytes_); }
+TranspositionTable::~TranspositionTable() { free_large_pages(clusters_); }
 
 }  // namespace Tavrek

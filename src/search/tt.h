@@ -96,7 +96,6 @@ public:
 private:
     uint64_t cluster_count_ = 0;
     TTCluster* clusters_ = nullptr;
-    size_t alloc_bytes_ = 0;
     // Written only by the main search thread before the workers wake.
     uint8_t generation_ = 0;
 };
