@@ -1,20 +1,15 @@
 #include "shell/program_paths.h"
 
+#include "platform/paths.h"
+
 namespace Tavrek {
 
 std::string engine_directory;
 std::string working_directory;
 std::string binary_directory;
 
-namespace {
-
-// Both separators are accepted: paths typed for the other platform still work.
-size_t last_separator(const std::string& path) { return path.find_last_of("/\\"); }
-
-}  // namespace
-
 void set_engine_directory(const std::string& start_path) {
-    size_t sep = last_separator(start_path);
+    size_t sep = last_path_separator(start_path);
     engine_directory = sep == std::string::npos ? std::string() : start_path.substr(0, sep);
 }
 
@@ -23,7 +18,7 @@ void setup_program_paths(const std::string& start_path, const std::string& curre
     working_directory = current_directory;
 
     std::string dir = executable_path.empty() ? start_path : executable_path;
-    size_t sep = last_separator(dir);
+    size_t sep = last_path_separator(dir);
     if (sep == std::string::npos)
         binary_directory = "./";
     else
@@ -36,7 +31,7 @@ void setup_program_paths(const std::string& start_path, const std::string& curre
 
 std::string resolve_engine_path(const std::string& name) {
     if (name.empty() || engine_directory.empty()) return name;
-    if (last_separator(name) == std::string::npos) return engine_directory + "/" + name;
+    if (last_path_separator(name) == std::string::npos) return join_path(engine_directory, name);
     return name;
 }
 
