@@ -1,0 +1,25 @@
+// The output stage's arithmetic: the feature transform and the layer
+// stacks (the propagate operations declared with the parameter records).
+#pragma once
+
+#include <cstdint>
+
+#include "board/accumulator.h"
+#include "board/types.h"
+#include "nnue/network_format.h"
+
+namespace Tavrek::Eval::NNUE {
+
+// The 2560 transformed features of an accumulator, the side to move's half
+// first. out must be 64-byte aligned.
+void transform_features(const Accumulator& acc, Color side_to_move, uint8_t* out);
+
+// The fc0 activations: 15 squared and 15 clipped values of the first 15 sums
+// (the 16th feeds only the skip term); the two bytes after them are left as
+// they are.
+void fc0_activations(const int32_t* fc0_sums, uint8_t* fc1_input);
+
+// The halved PSQT difference of one bucket, for the side to move.
+int32_t psqt_term(const Accumulator& acc, Color side_to_move, int bucket);
+
+}  // namespace Tavrek::Eval::NNUE
