@@ -69,7 +69,7 @@ public:
     int count(Piece p) const { return piece_count_[p]; }
     int count(Color c, PieceType pt) const { return piece_count_[make_piece(c, pt)]; }
     int count_all() const { return piece_count_[0] + piece_count_[8]; }
-    Square king_square(Color c) const;
+    Square king_square(Color c) const { return Square(__builtin_ctzll(by_color_[c] & by_type_[KING])); }
 
     // Game state
     Color side_to_move() const { return side_to_move_; }
@@ -92,6 +92,15 @@ public:
     int non_pawn_material() const { return st_->non_pawn_material[0] + st_->non_pawn_material[1]; }
     Piece captured_piece() const { return st_->captured_piece; }
     Bitboard blockers_for_king(Color c) const { return st_->king_blockers[c]; }
+    Bitboard pinners(Color c) const { return st_->pinners[c]; }
+    Bitboard check_squares(PieceType pt) const { return st_->check_squares[pt]; }
+    int castling_rights_mask(Square s) const { return castling_rights_mask_[s]; }
+    // The right is held and its path is empty (attacks on the path are not considered).
+    bool can_castle(CastlingRights cr) const {
+        return (st_->castling_rights & cr) && !(castling_path_[cr] & by_type_[ALL_PIECES]);
+    }
+    int repetition() const { return st_->repetition; }
+    int plies_from_null() const { return st_->plies_from_null; }
 
     // Attacks
     Bitboard attackers_of(Square s, Bitboard occupied) const;
@@ -129,8 +138,11 @@ public:
 
 private:
     void set_castling_right(Color c, Square rook_sq);
+    void set_state_keys();
     template <Color Us>
     void do_make_move(Move m, PositionState& new_st, bool gives_check);
+    template <Color Us>
+    void do_unmake_move(Move m);
 
     Piece board_[64];
     Bitboard by_type_[8];

@@ -16,22 +16,29 @@ constexpr int rank_of(Square s) { return s >> 3; }
 constexpr Square make_square(int file, int rank) { return rank * 8 + file; }
 constexpr Bitboard square_bb(Square s) { return Bitboard(1) << s; }
 
-using Color = int32_t;
-constexpr Color WHITE = 0;
-constexpr Color BLACK = 1;
+// Colour and piece type are distinct types so that Position::pieces(Color) and
+// Position::pieces(PieceType) can be told apart.
+enum Color : int32_t { WHITE = 0, BLACK = 1 };
+constexpr Color opponent(Color c) { return Color(c ^ 1); }
 
-using PieceType = int32_t;
-constexpr PieceType NO_PIECE_TYPE = 0, PAWN = 1, KNIGHT = 2, BISHOP = 3, ROOK = 4,
-                    QUEEN = 5, KING = 6;
-// by-type bitboard 0 holds every piece
-constexpr PieceType ALL_PIECES = 0;
+// by-type bitboard 0 (ALL_PIECES) holds every piece
+enum PieceType : int32_t {
+    NO_PIECE_TYPE = 0,
+    ALL_PIECES = 0,
+    PAWN = 1,
+    KNIGHT = 2,
+    BISHOP = 3,
+    ROOK = 4,
+    QUEEN = 5,
+    KING = 6
+};
 
 // Piece = colour * 8 + type; 0 no piece.
 using Piece = int32_t;
 constexpr Piece NO_PIECE = 0;
 constexpr Piece make_piece(Color c, PieceType pt) { return c * 8 + pt; }
-constexpr PieceType type_of(Piece p) { return p & 7; }
-constexpr Color color_of(Piece p) { return p >> 3; }
+constexpr PieceType type_of(Piece p) { return PieceType(p & 7); }
+constexpr Color color_of(Piece p) { return Color(p >> 3); }
 constexpr const char* PIECE_LETTERS = " PNBRQK  pnbrqk";
 
 // 1 white king side, 2 white queen side, 4 black king side, 8 black queen side.
@@ -48,7 +55,7 @@ enum MoveKind : int32_t { NORMAL = 0, PROMOTION = 1 << 14, EN_PASSANT = 2 << 14,
 constexpr Square move_to(Move m) { return m & 0x3F; }
 constexpr Square move_from(Move m) { return (m >> 6) & 0x3F; }
 constexpr int32_t move_kind(Move m) { return m & (3 << 14); }
-constexpr PieceType promotion_type(Move m) { return ((m >> 12) & 3) + KNIGHT; }
+constexpr PieceType promotion_type(Move m) { return PieceType(((m >> 12) & 3) + KNIGHT); }
 constexpr Move make_move(Square from, Square to) { return (from << 6) + to; }
 template <int32_t Kind>
 constexpr Move make_move(Square from, Square to, PieceType promo = KNIGHT) {

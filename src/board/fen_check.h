@@ -1,0 +1,16 @@
+// Validation of FEN text that comes from outside the engine ("position fen",
+// bench files, game records). Position::set_from_fen reads leniently and
+// trusts its input; text must pass this check first.
+#pragma once
+
+#include <string>
+
+namespace Tavrek {
+
+// "" when the text describes a position that is safe to set up, otherwise one
+// short description beginning "Invalid FEN: " (for example "Invalid FEN:
+// black has no king"). Needs the board tables (init_bitboard_tables,
+// init_position_keys).
+std::string fen_error(const std::string& fen, bool chess960);
+
+}  // namespace Tavrek

@@ -1,0 +1,328 @@
+// Position set-up and text: Zobrist tables, FEN in and out, the primitive
+// piece operations, attackers, material positions and the colour mirror.
+#include "board/position.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <sstream>
+
+#include "board/bitboard.h"
+#include "board/random.h"
+#include "board/zobrist.h"
+
+namespace Tavrek {
+
+Key zobrist_piece_square[16][64];
+Key zobrist_en_passant[8];
+Key zobrist_castling[16];
+Key zobrist_side;
+Key zobrist_no_pawns;
+
+void init_position_keys() {
+    // The draw order is fixed: stored keys depend on it.
+    Xorshift64Star rng(1070372);
+    for (Color c : {WHITE, BLACK})
+        for (int pt = PAWN; pt <= KING; ++pt)
+            for (Square s = 0; s < 64; ++s)
+                zobrist_piece_square[make_piece(c, PieceType(pt))][s] = rng.next();
+    for (int f = 0; f < 8; ++f)
+        zobrist_en_passant[f] = rng.next();
+    zobrist_castling[0] = 0;
+    for (int bit = 0; bit < 4; ++bit)
+        zobrist_castling[1 << bit] = rng.next();
+    for (int cr = 1; cr < 16; ++cr)
+        if (cr & (cr - 1))
+            for (int bit = 0; bit < 4; ++bit)
+                if (cr & (1 << bit))
+                    zobrist_castling[cr] ^= zobrist_castling[1 << bit];
+    zobrist_side = rng.next();
+    zobrist_no_pawns = rng.next();
+
+    init_cuckoo_tables();
+}
+
+Key Position::rule50_adjusted_key() const {
+    const int r50 = st_->rule50;
+    if (r50 < 14)
+        return st_->key;
+    return st_->key ^ (uint64_t((r50 - 14) / 8) * 0x5851F42D4C957F2DULL + 0x14057B7EF767814FULL);
+}
+
+void Position::put_piece(Piece pc, Square s) {
+    const Bitboard b = square_bb(s);
+    board_[s] = pc;
+    by_type_[ALL_PIECES] |= b;
+    by_type_[type_of(pc)] |= b;
+    by_color_[color_of(pc)] |= b;
+    ++piece_count_[pc];
+    ++piece_count_[make_piece(color_of(pc), ALL_PIECES)];
+}
+
+void Position::remove_piece(Square s) {
+    const Piece pc = board_[s];
+    const Bitboard b = square_bb(s);
+    by_type_[ALL_PIECES] ^= b;
+    by_type_[type_of(pc)] ^= b;
+    by_color_[color_of(pc)] ^= b;
+    board_[s] = NO_PIECE;
+    --piece_count_[pc];
+    --piece_count_[make_piece(color_of(pc), ALL_PIECES)];
+}
+
+void Position::move_piece(Square from, Square to) {
+    const Piece pc = board_[from];
+    const Bitboard b = square_bb(from) | square_bb(to);
+    by_type_[ALL_PIECES] ^= b;
+    by_type_[type_of(pc)] ^= b;
+    by_color_[color_of(pc)] ^= b;
+    board_[from] = NO_PIECE;
+    board_[to] = pc;
+}
+
+Bitboard Position::attackers_of(Square s, Bitboard occupied) const {
+    return (pawn_attacks[WHITE][s] & pieces(BLACK, PAWN)) | (pawn_attacks[BLACK][s] & pieces(WHITE, PAWN)) |
+           (empty_board_attacks[KNIGHT][s] & by_type_[KNIGHT]) |
+           (piece_attacks<ROOK>(s, occupied) & pieces(ROOK, QUEEN)) |
+           (piece_attacks<BISHOP>(s, occupied) & pieces(BISHOP, QUEEN)) |
+           (empty_board_attacks[KING][s] & by_type_[KING]);
+}
+
+void Position::set_castling_right(Color c, Square rook_from) {
+    const Square king_from = king_square(c);
+    const CastlingRights cr = (c == WHITE ? WHITE_OO : BLACK_OO) << (king_from < rook_from ? 0 : 1);
+    const int back = c == WHITE ? 0 : 56;
+    const Square king_to = back + (cr & (WHITE_OO | BLACK_OO) ? 6 : 2);
+    const Square rook_to = back + (cr & (WHITE_OO | BLACK_OO) ? 5 : 3);
+
+    st_->castling_rights |= cr;
+    castling_rights_mask_[king_from] |= cr;
+    castling_rights_mask_[rook_from] |= cr;
+    castling_rook_square_[cr] = rook_from;
+    castling_path_[cr] = (between_squares[rook_from][rook_to] | between_squares[king_from][king_to]) &
+                         ~(square_bb(king_from) | square_bb(rook_from));
+}
+
+namespace {
+
+bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// Reads an optionally signed decimal number; no digits read as 0. The value is
+// capped so that later arithmetic on it cannot overflow.
+int read_number(const std::string& text, size_t& i) {
+    while (i < text.size() && is_blank(text[i]))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    int value = 0;
+    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
+        value = std::min(value * 10 + (text[i] - '0'), 100000000);
+        ++i;
+    }
+    return negative ? -value : value;
+}
+
+}  // namespace
+
+Position& Position::set_from_fen(const std::string& fen, bool chess960, PositionState* st, PositionOwner* owner) {
+    *this = Position();
+    std::memset(static_cast<void*>(st), 0, sizeof(PositionState));
+    st_ = st;
+
+    // 1. Placement, from a8; the first blank ends it.
+    size_t i = 0;
+    Square sq = 56;
+    for (; i < fen.size() && !is_blank(fen[i]); ++i) {
+        const char c = fen[i];
+        const char* letter = std::strchr(PIECE_LETTERS, c);
+        if (std::isdigit(static_cast<unsigned char>(c)))
+            sq += c - '0';
+        else if (c == '/')
+            sq -= 16;
+        else if (letter && c != ' ') {
+            // Squares off the board are skipped: validated text never has them.
+            if (sq >= 0 && sq < 64 && board_[sq] == NO_PIECE)
+                put_piece(Piece(letter - PIECE_LETTERS), sq);
+            ++sq;
+        }
+    }
+    ++i;  // the blank that ended the field
+
+    // 2. Side to move, then its separator.
+    side_to_move_ = i < fen.size() && fen[i] == 'w' ? WHITE : BLACK;
+    i += 2;
+
+    // 3. Castling rights.
+    for (; i < fen.size() && !is_blank(fen[i]); ++i) {
+        const char c = fen[i];
+        const Color col = std::islower(static_cast<unsigned char>(c)) ? BLACK : WHITE;
+        const char up = char(std::toupper(static_cast<unsigned char>(c)));
+        const Square back = col == WHITE ? 0 : 56;
+        const Piece rook = make_piece(col, ROOK);
+        Square rook_sq = SQ_NONE;
+        if (up == 'K') {
+            for (Square s = back + 7; s >= back; --s)
+                if (board_[s] == rook) {
+                    rook_sq = s;
+                    break;
+                }
+        } else if (up == 'Q') {
+            for (Square s = back; s <= back + 7; ++s)
+                if (board_[s] == rook) {
+                    rook_sq = s;
+                    break;
+                }
+        } else if (up >= 'A' && up <= 'H')
+            rook_sq = back + (up - 'A');
+        // A right needs its king and rook; validated text always has both.
+        if (rook_sq != SQ_NONE && board_[rook_sq] == rook && pieces(col, KING))
+            set_castling_right(col, rook_sq);
+    }
+    ++i;
+
+    // 4. En passant: kept only when a capture there is possible at all.
+    st_->en_passant = SQ_NONE;
+    if (i < fen.size() && fen[i] >= 'a' && fen[i] <= 'h') {
+        const int file = fen[i++] - 'a';
+        const char rank = i < fen.size() ? fen[i++] : '\0';
+        const Color us = side_to_move_, them = opponent(us);
+        if (rank == (us == WHITE ? '6' : '3')) {
+            const Square ep = make_square(file, us == WHITE ? 5 : 2);
+            const int up = us == WHITE ? 8 : -8;
+            if ((pawn_attacks[them][ep] & pieces(us, PAWN)) && (pieces(them, PAWN) & square_bb(ep - up)) &&
+                !(pieces() & (square_bb(ep) | square_bb(ep + up))))
+                st_->en_passant = ep;
+        }
+    } else if (i < fen.size())
+        ++i;
+
+    // 5. Counters.
+    st_->rule50 = read_number(fen, i);
+    const int full_move = read_number(fen, i);
+    game_ply_ = std::max(0, 2 * (full_move - 1)) + (side_to_move_ == BLACK);
+
+    chess960_ = chess960;
+    owner_ = owner;
+    set_state_keys();
+    return *this;
+}
+
+// Recomputes the keys, material and check data of the current state from the board.
+void Position::set_state_keys() {
+    PositionState* st = st_;
+    st->key = st->material_key = 0;
+    st->pawn_key = zobrist_no_pawns;
+    st->non_pawn_material[WHITE] = st->non_pawn_material[BLACK] = 0;
+    st->checkers = attackers_of(king_square(side_to_move_)) & pieces(opponent(side_to_move_));
+    update_check_info();
+
+    for (Bitboard b = pieces(); b;) {
+        const Square s = pop_lsb(b);
+        const Piece pc = board_[s];
+        st->key ^= zobrist_piece_square[pc][s];
+        if (type_of(pc) == PAWN)
+            st->pawn_key ^= zobrist_piece_square[pc][s];
+        else if (type_of(pc) != KING)
+            st->non_pawn_material[color_of(pc)] += piece_value[type_of(pc)];
+    }
+    if (st->en_passant != SQ_NONE)
+        st->key ^= zobrist_en_passant[file_of(st->en_passant)];
+    if (side_to_move_ == BLACK)
+        st->key ^= zobrist_side;
+    st->key ^= zobrist_castling[st->castling_rights];
+
+    for (Color c : {WHITE, BLACK})
+        for (int pt = PAWN; pt <= KING; ++pt) {
+            const Piece pc = make_piece(c, PieceType(pt));
+            for (int n = 0; n < piece_count_[pc]; ++n)
+                st->material_key ^= zobrist_piece_square[pc][n];
+        }
+}
+
+std::string Position::to_fen() const {
+    std::string fen;
+    for (int rank = 7; rank >= 0; --rank) {
+        int empty_run = 0;
+        for (int file = 0; file < 8; ++file) {
+            const Piece pc = board_[make_square(file, rank)];
+            if (pc == NO_PIECE) {
+                ++empty_run;
+                continue;
+            }
+            if (empty_run)
+                fen += char('0' + empty_run);
+            empty_run = 0;
+            fen += PIECE_LETTERS[pc];
+        }
+        if (empty_run)
+            fen += char('0' + empty_run);
+        if (rank > 0)
+            fen += '/';
+    }
+    fen += side_to_move_ == WHITE ? " w " : " b ";
+
+    static constexpr char standard_letters[] = " KQ k   q";
+    const CastlingRights rights = st_->castling_rights;
+    for (CastlingRights cr : {WHITE_OO, WHITE_OOO, BLACK_OO, BLACK_OOO}) {
+        if (!(rights & cr))
+            continue;
+        if (chess960_) {
+            const char file = char('a' + file_of(castling_rook_square_[cr]));
+            fen += cr & (WHITE_OO | WHITE_OOO) ? char(std::toupper(file)) : file;
+        } else
+            fen += standard_letters[cr];
+    }
+    if (!rights)
+        fen += '-';
+
+    if (st_->en_passant == SQ_NONE)
+        fen += " - ";
+    else {
+        fen += ' ';
+        fen += char('a' + file_of(st_->en_passant));
+        fen += char('1' + rank_of(st_->en_passant));
+        fen += ' ';
+    }
+    fen += std::to_string(st_->rule50) + " " +
+           std::to_string(1 + (game_ply_ - (side_to_move_ == BLACK ? 1 : 0)) / 2);
+    return fen;
+}
+
+Position& Position::set_from_material(const std::string& code, Color c, PositionState* st) {
+    const size_t second_king = code.find('K', 1);
+    std::string weak = code.substr(second_king);
+    std::string strong = code.substr(0, std::min(code.find('v'), second_king));
+    std::string& lowered = c == WHITE ? weak : strong;
+    std::transform(lowered.begin(), lowered.end(), lowered.begin(),
+                   [](char ch) { return char(std::tolower(static_cast<unsigned char>(ch))); });
+    const std::string fen = "8/" + weak + char('0' + 8 - int(weak.size())) + "/8/8/8/8/" + strong +
+                            char('0' + 8 - int(strong.size())) + "/8 w - - 0 10";
+    return set_from_fen(fen, false, st, nullptr);
+}
+
+void Position::flip_colours() {
+    std::istringstream ss(to_fen());
+    std::string flipped, token;
+    for (int r = 0; r < 8; ++r) {
+        std::getline(ss, token, r < 7 ? '/' : ' ');
+        flipped.insert(0, token + (r ? "/" : " "));
+    }
+    ss >> token;
+    flipped += token == "w" ? "B " : "W ";
+    ss >> token;
+    flipped += token + " ";
+    std::transform(flipped.begin(), flipped.end(), flipped.begin(), [](char ch) {
+        const unsigned char u = static_cast<unsigned char>(ch);
+        return char(std::islower(u) ? std::toupper(u) : std::tolower(u));
+    });
+    ss >> token;
+    if (token != "-")
+        token[1] = token[1] == '3' ? '6' : '3';
+    flipped += token;
+    std::getline(ss, token);
+    flipped += token;
+    set_from_fen(flipped, chess960_, st_, owner_);
+}
+
+}  // namespace Tavrek
