@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "board/types.h"
@@ -48,6 +49,7 @@ struct SearchSettings {
     int32_t tactical = 0;
     int32_t tactical_depth = 0;
     bool variety = false;
+    std::string eval_file;  // network the search checks for ("EvalFile")
 
     // Book and experience choices before the search.
     bool book1 = true;
