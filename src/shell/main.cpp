@@ -1,6 +1,3 @@
-// Program entry. The start-up and shut-down order lives in shell/engine.cpp.
-int main(int argc, char* argv[]) {
-    (void)argc;
-    (void)argv;
-    return 0;
-}
+#include "shell/engine.h"
+
+int main(int argc, char* argv[]) { return Tavrek::run_engine(argc, argv); }

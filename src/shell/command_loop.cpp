@@ -1,0 +1,112 @@
+#include "shell/command_loop.h"
+
+#include <iostream>
+#include <string>
+
+#include "board/board_print.h"
+#include "board/fen_check.h"
+#include "board/move_text.h"
+#include "platform/output_lock.h"
+#include "shell/engine_id.h"
+#include "shell/help_text.h"
+#include "shell/options.h"
+
+namespace Tavrek {
+
+namespace {
+
+bool chess960_enabled() { return option_by_name("UCI_Chess960").as_int() != 0; }
+
+PositionOwner* main_thread_owner() { return nullptr; }
+
+void print_block(const std::string& text) {
+    std::ostream& os = sync_output_begin();
+    os << text << std::endl;
+    sync_output_end(os);
+}
+
+// A line sent by a GUI on another platform may end in "\r\n".
+void strip_carriage_return(std::string& line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+}
+
+}  // namespace
+
+void handle_position(Position& pos, std::istringstream& is, std::unique_ptr<StateList>& states) {
+    std::string token, fen;
+    is >> token;
+    if (token == "startpos") {
+        fen = START_FEN;
+        is >> token;  // normally "moves"; skipped whatever it is
+    } else if (token == "fen") {
+        while (is >> token && token != "moves") fen += token + " ";
+    } else
+        return;
+
+    bool chess960 = chess960_enabled();
+    if (std::string error = fen_error(fen, chess960); !error.empty()) {
+        print_block("info string " + error);
+        return;
+    }
+
+    states = std::make_unique<StateList>(1);
+    pos.set_from_fen(fen, chess960, &states->back(), main_thread_owner());
+
+    while (is >> token) {
+        Move m = UCI::parse_move(pos, token);
+        if (m == MOVE_NONE) break;
+        states->emplace_back();
+        pos.make_move(m, states->back(), pos.gives_check(m));
+    }
+}
+
+void command_loop(int argc, char* argv[]) {
+    Position pos;
+    auto states = std::make_unique<StateList>(1);
+    pos.set_from_fen(START_FEN, false, &states->back(), main_thread_owner());
+
+    std::string args_line;
+    for (int i = 1; i < argc; ++i) args_line += std::string(argv[i]) + " ";
+
+    std::string line, word;
+    do {
+        if (argc > 1)
+            line = args_line;
+        else if (!std::getline(std::cin, line))
+            line = "quit";
+        else
+            strip_carriage_return(line);
+
+        std::istringstream is(line);
+        word.clear();
+        is >> std::skipws >> word;
+
+        if (word == "quit") {
+        } else if (word == "uci") {
+            std::ostream& os = sync_output_begin();
+            os << "id name " << engine_id_text(true) << "\n";
+            print_option_list(os);
+            os << "\nuciok" << std::endl;
+            sync_output_end(os);
+        } else if (word == "setoption")
+            handle_setoption(is);
+        else if (word == "position")
+            handle_position(pos, is, states);
+        else if (word == "isready")
+            print_block("readyok");
+        else if (word == "flip")
+            pos.flip_colours();
+        else if (word == "d") {
+            std::ostream& os = sync_output_begin();
+            print_board(os, pos) << std::endl;
+            sync_output_end(os);
+        } else if (word == "compiler")
+            print_block(compiler_info_text());
+        else if (word == "--help" || word == "help" || word == "--license" || word == "license")
+            print_block(HELP_TEXT);
+        else if (!word.empty() && word[0] != '#')
+            print_block("Unknown command: '" + line + "'. Type help for more information.");
+    } while (word != "quit" && argc == 1);
+}
+
+}  // namespace Tavrek

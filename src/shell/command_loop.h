@@ -1,0 +1,22 @@
+// The UCI front end: reads commands and hands each to its handler.
+#pragma once
+
+#include <memory>
+#include <sstream>
+
+#include "board/position.h"
+
+namespace Tavrek {
+
+constexpr const char* START_FEN = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
+constexpr Key START_POSITION_KEY = 0xb4d30cd15a43432dULL;
+
+// Runs until "quit" or the end of input; with program arguments, runs the
+// joined command line once.
+void command_loop(int argc, char* argv[]);
+
+// "position startpos|fen <fen> [moves ...]". An invalid FEN prints one
+// "info string " line and leaves the position and its states unchanged.
+void handle_position(Position& pos, std::istringstream& is, std::unique_ptr<StateList>& states);
+
+}  // namespace Tavrek

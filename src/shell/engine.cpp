@@ -1,0 +1,44 @@
+#include "shell/engine.h"
+
+#include <iostream>
+#include <string>
+
+#include "board/bitboard.h"
+#include "board/position.h"
+#include "platform/paths.h"
+#include "shell/command_loop.h"
+#include "shell/engine_id.h"
+#include "shell/options.h"
+#include "shell/program_paths.h"
+#include "shell/system_info.h"
+
+namespace Tavrek {
+
+int run_engine(int argc, char* argv[]) {
+    const std::string start_path = argc > 0 && argv[0] ? argv[0] : "";
+
+    // 1. Where the program was started from.
+    set_engine_directory(start_path);
+
+    // 2. Probe the machine, then greet: banner and identification straight
+    //    to standard output, as no search thread exists yet.
+    probe_system_info();
+    print_banner();
+    std::cout << engine_id_text(false) << std::endl;
+
+    // 3. The program paths, then the system-information block.
+    setup_program_paths(start_path, current_working_directory(), executable_path());
+    print_system_info();
+
+    // 4. Options, then the board tables (read-only from here on).
+    init_option_table();
+    init_bitboard_tables();
+    init_position_keys();
+
+    // 5. The command loop until "quit", end of input or the one-shot command line.
+    command_loop(argc, argv);
+
+    return 0;
+}
+
+}  // namespace Tavrek
