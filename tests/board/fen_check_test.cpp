@@ -1,0 +1,125 @@
+// FEN validation: malformed text is refused with a reason and never crashes.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "board/board_test_env.h"
+#include "board/fen_check.h"
+#include "board/movegen.h"
+
+namespace Tavrek::Testing {
+namespace {
+
+class FenCheck : public ::testing::Test {
+protected:
+    void SetUp() override { init_board_tables(); }
+};
+
+struct BadFen {
+    const char* fen;
+    const char* reason;  // expected part of the message
+};
+
+TEST_F(FenCheck, MalformedTextIsRefusedWithItsReason) {
+    // clang-format off
+    const BadFen cases[] = {
+        {"", "empty text"},
+        {"   ", "empty text"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNRR w KQkq - 0 1", "more than 8 files"},
+        {"rnbqkbnr/pppppppp/9/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "unexpected character '9'"},
+        {"rnbqkbnr/pppppppp/44/8/8/8/PPPPPPPP/RNBQKBN w KQkq - 0 1", "fewer than 8 files"},
+        {"rnbqkbnr/ppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "fewer than 8 files"},
+        {"rnbqkbnr/pppppppp/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "fewer than 8 ranks"},
+        {"rnbqkbnr/pppppppp/8/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "more than 8 ranks"},
+        {"8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/8/K6k w - - 0 1", "more than 8 ranks"},
+        {"8/8/8/8/8/8/8/8 w - - 0 1", "white has no king"},
+        {"4k3/8/8/8/8/8/8/8 w - - 0 1", "white has no king"},
+        {"4K3/8/8/8/8/8/8/8 w - - 0 1", "black has no king"},
+        {"4k3/8/8/8/8/8/8/K3K3 w - - 0 1", "white has more than one king"},
+        {"kk6/8/8/8/8/8/8/4K3 w - - 0 1", "black has more than one king"},
+        {"4k3/8/8/8/8/8/8/4K2r b - - 0 1", "white is in check but not to move"},
+        {"4k3/8/8/8/8/8/8/4K2r w - - 0 1", ""},  // control: the side to move may be in check
+        {"4k3/8/8/8/8/8/8/P3K3 w - - 0 1", "pawn on the first or last rank"},
+        {"p3k3/8/8/8/8/8/8/4K3 w - - 0 1", "pawn on the first or last rank"},
+        {"4k3/8/8/8/8/PPPPPPPP/PPPPPPPP/4K3 w - - 0 1", "more than 16 pieces"},
+        {"4k3/8/8/8/P7/PPPPPPPP/8/4K3 w - - 0 1", "more than 8 pawns"},
+        {"4k3/8/8/8/8/8/PPPPPPPP/QQ2K3 w - - 0 1", "promoted pieces"},
+        {"4k3/8/8/8/8/8/PPPPPPPP/RRR1K3 w - - 0 1", "promoted pieces"},
+        {"4k3/8/8/8/8/8/8/4K3 w K - 0 1", "castling right K without its rook"},
+        {"4k3/8/8/8/8/8/8/R3K3 w K - 0 1", "castling right K without its rook"},
+        {"4k3/8/8/8/8/8/8/4K2R w Q - 0 1", "castling right Q without its rook"},
+        {"4k3/8/8/8/8/8/8/4K2R w k - 0 1", "castling right k without its rook"},
+        {"4k3/8/8/8/8/8/4K3/7R w K - 0 1", "without the king on its back rank"},
+        {"4k3/8/8/8/8/8/8/4K2R w C - 0 1", "castling right C without its rook"},
+        {"4k3/8/8/8/8/8/8/4K2R w KK - 0 1", "repeats a right"},
+        {"4k3/8/8/8/8/8/8/4K2R w KX - 0 1", "unexpected character 'X' in the castling"},
+        {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", "side to move must be w or b"},
+        {"4k3/8/8/8/8/8/8/4K3  w - - 0 1", "side to move must be w or b"},
+        {"4k3/8/8/8/8/8/8/4K3", "side to move must be w or b"},
+        {"4k3/8/8/8/8/8/8/4K3 white - - 0 1", "separated by one blank"},
+        {"4k3/8/8/8/8/8/8/4K3 w  - - 0 1", "separated by one blank"},
+        {"4k3/8/8/8/8/8/8/4K3 w - e9 0 1", "bad en-passant square"},
+        {"4k3/8/8/8/8/8/8/4K3 w - e3 0 1", "wrong rank"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - -1 1", "fifty-move counter"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - x 1", "fifty-move counter"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 151 90", "fifty-move counter"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999 1", "fifty-move counter"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1x", "move number"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 -3", "move number"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 2147483647", "move number"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 moves", "unexpected text"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 extra", "unexpected text"},
+        {"4k3/8/8/8/8/8/8/4K3; w - - 0 1", "unexpected character ';'"},
+    };
+    // clang-format on
+    for (const BadFen& c : cases) {
+        const std::string error = fen_error(c.fen, false);
+        if (c.reason[0] == '\0') {
+            EXPECT_EQ(error, "") << c.fen;
+            continue;
+        }
+        EXPECT_EQ(error.rfind("Invalid FEN: ", 0), 0u) << c.fen << " -> " << error;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.fen << " -> " << error;
+    }
+}
+
+TEST_F(FenCheck, WellFormedTextIsAccepted) {
+    const char* good[] = {
+        START_POSITION,
+        KIWIPETE,
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1 ",  // as the command loop passes it
+        "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 1",
+        "4k3/8/8/8/8/8/8/4K3 w - -",
+        "4k3/8/8/8/8/8/8/4K3 w -",
+        "4k3/8/8/8/8/8/8/4K3 b",
+        "4k3/8/8/8/8/8/8/4K3 w - - 5",
+        "4k3/8/8/8/8/8/8/4K3 w - - 150 0",
+        "1k6/8/8/8/8/8/PPPPPP2/QQQBBNNK w - - 0 1",  // two promoted queens, two missing pawns
+        "rk2r3/8/8/8/8/8/8/RK2R3 w EAea - 0 1",
+        "1r2k1rr/8/8/8/8/8/8/1R2K1RR w GBgb - 0 1",
+    };
+    for (const char* fen : good)
+        EXPECT_EQ(fen_error(fen, true), "") << fen;
+}
+
+TEST_F(FenCheck, AcceptedTextSetsUpAUsablePosition) {
+    // Everything accepted must survive move generation and a round of moves.
+    const char* fens[] = {"4k3/8/8/8/8/8/8/4K3 b", "rk2r3/8/8/8/8/8/8/RK2R3 w EAea - 0 1",
+                          "1k6/8/8/8/8/8/PPPPPP2/QQQBBNNK w - - 0 1"};
+    for (const char* fen : fens) {
+        ASSERT_EQ(fen_error(fen, true), "");
+        TestPosition tp(fen, true);
+        MoveList legal(tp.pos);
+        EXPECT_FALSE(legal.empty()) << fen;
+        for (const ScoredMove& sm : legal) {
+            PositionState st;
+            tp.pos.make_move(sm.move, st);
+            MoveList replies(tp.pos);
+            tp.pos.unmake_move(sm.move);
+        }
+        EXPECT_EQ(tp.pos.to_fen(), TestPosition(fen, true).pos.to_fen());
+    }
+}
+
+}  // namespace
+}  // namespace Tavrek::Testing
