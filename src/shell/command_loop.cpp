@@ -6,6 +6,7 @@
 #include "board/board_print.h"
 #include "board/fen_check.h"
 #include "board/move_text.h"
+#include "nnue/network.h"
 #include "platform/output_lock.h"
 #include "shell/engine_id.h"
 #include "shell/help_text.h"
@@ -102,7 +103,11 @@ void command_loop(int argc, char* argv[]) {
             sync_output_end(os);
         } else if (word == "compiler")
             print_block(compiler_info_text());
-        else if (word == "--help" || word == "help" || word == "--license" || word == "license")
+        else if (word == "export_net") {
+            std::string rest;
+            std::getline(is, rest);
+            Eval::NNUE::export_network(rest);
+        } else if (word == "--help" || word == "help" || word == "--license" || word == "license")
             print_block(HELP_TEXT);
         else if (!word.empty() && word[0] != '#')
             print_block("Unknown command: '" + line + "'. Type help for more information.");

@@ -5,6 +5,7 @@
 
 #include "board/bitboard.h"
 #include "board/position.h"
+#include "nnue/network.h"
 #include "platform/paths.h"
 #include "shell/command_loop.h"
 #include "shell/engine_id.h"
@@ -35,7 +36,11 @@ int run_engine(int argc, char* argv[]) {
     init_bitboard_tables();
     init_position_keys();
 
-    // 5. The command loop until "quit", end of input or the one-shot command line.
+    // 5. The network, silently: the embedded default for the default name,
+    //    else the named file in the working or the executable's directory.
+    Eval::NNUE::init(option_by_name("EvalFile").value(), binary_directory);
+
+    // 6. The command loop until "quit", end of input or the one-shot command line.
     command_loop(argc, argv);
 
     return 0;
