@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "shell/options.h"
+#include "support/engine_process.h"
 
 namespace Tavrek {
 namespace {
@@ -204,6 +205,64 @@ TEST_F(DebugLogTest, SetoptionStartsAndStopsTheStandardOutputLog) {
     std::cout << "after" << std::endl;
     EXPECT_FALSE(DebugLogger::instance().logging());
     EXPECT_EQ(read_file(log), "<< readyok\n");
+}
+
+}  // namespace
+}  // namespace Tavrek
+
+// ---- Over pipes: the log of a running engine ----
+
+namespace Tavrek {
+namespace {
+
+using Tavrek::Test::EngineProcess;
+
+// Runs the engine on `commands` (closing its input afterwards) and returns
+// the exit status; the log is read from the engine's working directory.
+int run_in(EngineProcess& engine, const std::vector<std::string>& commands) {
+    for (const auto& c : commands) engine.send(c);
+    engine.close_input();
+    engine.read_all();
+    return engine.wait_exit();
+}
+
+TEST(DebugLogOverPipes, LogsCommandsAndReplies) {
+    EngineProcess engine;
+    ASSERT_EQ(run_in(engine, {"setoption name Debug Log File value debug.log", "isready",
+                              "setoption name Nonsense value 1", "quit"}),
+              0);
+    // The line that starts the log was read before the log existed.
+    EXPECT_EQ(read_file(engine.workdir() + "/debug.log"),
+              ">> isready\n<< readyok\n>> setoption name Nonsense value 1\n<< No such option: Nonsense\n"
+              ">> quit\n");
+}
+
+TEST(DebugLogOverPipes, EndOfInputClosesTheLogInOrder) {
+    EngineProcess engine;
+    ASSERT_EQ(run_in(engine, {"setoption name Debug Log File value debug.log", "isready"}), 0);
+    EXPECT_EQ(read_file(engine.workdir() + "/debug.log"), ">> isready\n<< readyok\n");
+}
+
+TEST(DebugLogOverPipes, StoppingAndRestartingStartsTheFileOver) {
+    EngineProcess engine;
+    ASSERT_EQ(
+        run_in(engine,
+               {"setoption name Debug Log File value a.log", "isready",
+                "setoption name Debug Log File value b.log", "isready", "setoption name Debug Log File value",
+                "isready", "setoption name Debug Log File value a.log", "setoption name Nonsense", "quit"}),
+        0);
+    EXPECT_EQ(read_file(engine.workdir() + "/b.log"),
+              ">> isready\n<< readyok\n>> setoption name Debug Log File value\n");
+    EXPECT_EQ(read_file(engine.workdir() + "/a.log"),
+              ">> setoption name Nonsense\n<< No such option: Nonsense\n>> quit\n");
+}
+
+TEST(DebugLogOverPipes, UnopenableFileEndsTheProgram) {
+    EngineProcess engine;
+    EXPECT_EQ(run_in(engine, {"setoption name Debug Log File value no-such-dir/debug.log", "isready"}), 1);
+    EXPECT_NE(engine.stderr_text().find("Unable to open debug log file no-such-dir/debug.log\n"),
+              std::string::npos)
+        << engine.stderr_text();
 }
 
 }  // namespace

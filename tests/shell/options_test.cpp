@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "search/tt.h"
+#include "support/engine_process.h"
 
 namespace Tavrek {
 namespace {
@@ -268,6 +269,105 @@ TEST_F(OptionsTest, SetoptionWaitsForTheSearchFirst) {
     setoption("name Nonsense value 1");
     wait_for_search_idle = nullptr;
     EXPECT_EQ(waits, 2);
+}
+
+}  // namespace
+}  // namespace Tavrek
+
+// ---- Over pipes, as a GUI sees the options ----
+
+namespace Tavrek {
+namespace {
+
+std::vector<std::string> lines_of(const std::string& text) { return Tavrek::Test::split_lines(text); }
+
+TEST(OptionsOverPipes, UciReplyListsEveryOptionAfterTheIdentification) {
+    std::string out;
+    ASSERT_EQ(Tavrek::Test::run_engine({}, "uci\nquit\n", out), 0);
+    const size_t author = out.find("\nid author ");
+    ASSERT_NE(author, std::string::npos) << out;
+    const size_t listing_start = out.find('\n', author + 1);
+    ASSERT_NE(listing_start, std::string::npos);
+    // Every listing line begins with a newline, so an empty line separates the
+    // identification from the first option.
+    const std::string reply = expected_listing() + "\nuciok\n";
+    EXPECT_EQ(out.substr(listing_start, 1 + reply.size()), "\n" + reply);
+}
+
+TEST(OptionsOverPipes, SetoptionRepliesOnlyToUnknownNames) {
+    struct Case {
+        const char* command;
+        const char* reply;  // empty: no reply at all
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"setoption name Nonsense value 1",             "No such option: Nonsense"},
+        {"setoption name Hash  Size value 1",           "No such option: Hash Size"},
+        {"setoption",                                   "No such option: "},
+        {"setoption name threads value 2",              ""},
+        {"setoption name Hash value 0",                 ""},
+        {"setoption name Hash value 0x10",              ""},
+        {"setoption name Hash value nan",               ""},
+        {"setoption name Hash value 1e9",               ""},
+        {"setoption name Hash value 64.7",              ""},
+        {"setoption name Threads value -1",             ""},
+        {"setoption name Ponder value TRUE",            ""},
+        {"setoption name Clear Hash",                   ""},
+        {"setoption name   skill   LEVEL  value 5",     ""},
+        {"setoption name SyzygyPath value",             ""},
+        // a name looked up once is still unknown the second time
+        {"setoption name Nonsense value 2",             "No such option: Nonsense"},
+    };
+    // clang-format on
+    std::string input = "isready\n";
+    for (const auto& c : cases) input += std::string(c.command) + "\nisready\n";
+    input += "quit\n";
+    std::string out;
+    ASSERT_EQ(Tavrek::Test::run_engine({}, input, out), 0);
+
+    // What each command printed: the lines between two "readyok" replies,
+    // leaving out the one-time large-page line of the first table allocation.
+    std::vector<std::string> replies;
+    bool started = false;
+    std::string current;
+    for (const auto& line : lines_of(out)) {
+        if (line == "readyok") {
+            if (started) replies.push_back(current);
+            started = true;
+            current.clear();
+        } else if (started && line.rfind("Large Memory Pages", 0) != 0) {
+            current += current.empty() ? line : "\n" + line;
+        }
+    }
+    ASSERT_EQ(replies.size(), std::size(cases)) << out;
+    for (size_t i = 0; i < replies.size(); ++i) EXPECT_EQ(replies[i], cases[i].reply) << cases[i].command;
+}
+
+TEST(OptionsOverPipes, CheckOptionChangesHowMovesAreRead) {
+    // King takes rook is castling only in Chess960 mode; "TRUE" is not a
+    // check value, so the first attempt leaves standard chess in force.
+    const std::string set_up = "position fen r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1 moves e1h1\nd\n";
+    std::string out;
+    ASSERT_EQ(Tavrek::Test::run_engine({},
+                                       "setoption name UCI_Chess960 value TRUE\n" + set_up +
+                                           "setoption name UCI_Chess960 value true\n" + set_up + "quit\n",
+                                       out),
+              0);
+    std::vector<std::string> fen_lines;
+    for (const auto& line : lines_of(out))
+        if (line.rfind("Fen: ", 0) == 0) fen_lines.push_back(line);
+    ASSERT_EQ(fen_lines.size(), 2u) << out;
+    EXPECT_EQ(fen_lines[0], "Fen: r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1");
+    EXPECT_EQ(fen_lines[1].rfind("Fen: r3k2r/8/8/8/8/8/8/R4RK1 b ", 0), 0u) << fen_lines[1];
+}
+
+TEST(OptionsOverPipes, HashTheMachineCannotHoldEndsTheProgram) {
+    std::string out, err;
+    const int status =
+        Tavrek::Test::run_engine({}, "setoption name Hash value 33554432\nisready\nquit\n", out, &err);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("Failed to allocate 33554432MB for transposition table."), std::string::npos) << err;
+    EXPECT_EQ(out.find("readyok"), std::string::npos);
 }
 
 }  // namespace
