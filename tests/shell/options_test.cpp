@@ -313,6 +313,8 @@ TEST(OptionsOverPipes, SetoptionRepliesOnlyToUnknownNames) {
         {"setoption name Threads value -1",             ""},
         {"setoption name Ponder value TRUE",            ""},
         {"setoption name Clear Hash",                   ""},
+        // found (the network loader looked it up at start-up), but a button
+        {"setoption name EvalFile value other.nnue",    ""},
         {"setoption name   skill   LEVEL  value 5",     ""},
         {"setoption name SyzygyPath value",             ""},
         // a name looked up once is still unknown the second time
