@@ -53,7 +53,11 @@ using StateList = std::deque<PositionState>;
 
 class Position {
 public:
+    // Reads the text leniently (text from outside passes fen_error first); st
+    // becomes the current state, overwritten entirely, with no previous state.
     Position& set_from_fen(const std::string& fen, bool chess960, PositionState* st, PositionOwner* owner);
+    // The position of a tablebase material code such as "KRPvKR"; colour 0
+    // gives the weak side (after the second "K") to black.
     Position& set_from_material(const std::string& code, Color c, PositionState* st);
     std::string to_fen() const;
     void flip_colours();
@@ -109,14 +113,19 @@ public:
     // Check data and legality
     void update_blockers(Color c);
     void update_check_info();
+    // For a pseudo-legal move: does it leave the own king safe?
     bool is_legal(Move m) const;
+    // For any 16-bit code (table move, killer): could the generator of the
+    // current situation have produced it?
     bool is_pseudo_legal(Move m) const;
+    // For a pseudo-legal move: does it check the enemy king?
     bool gives_check(Move m) const;
     bool is_capture(Move m) const;
     bool is_capture_or_promotion(Move m) const;
     Piece moved_piece(Move m) const { return board_[move_from(m)]; }
 
-    // Making moves
+    // Making moves. The move must be legal and gives_check its gives_check()
+    // answer; new_st must outlive the move. Adds 1 to the owner's node count.
     void make_move(Move m, PositionState& new_st, bool gives_check);
     void make_move(Move m, PositionState& new_st) { make_move(m, new_st, gives_check(m)); }
     void unmake_move(Move m);
@@ -125,10 +134,12 @@ public:
     Key key_after_move(Move m) const;
 
     // Draws and exchanges
+    // ply: distance from the search root.
     bool is_draw(int ply) const;
     bool has_repetition_in_history() const;
     bool has_upcoming_repetition(int ply) const;
     bool draw_after_move(Move m);
+    // Does the exchange on the move's destination gain at least threshold?
     bool see_at_least(Move m, Value threshold) const;
 
     // Primitive piece operations

@@ -6,6 +6,7 @@
 #include "board/board_test_env.h"
 #include "board/fen_check.h"
 #include "board/movegen.h"
+#include "board/random.h"
 
 namespace Tavrek::Testing {
 namespace {
@@ -119,6 +120,40 @@ TEST_F(FenCheck, AcceptedTextSetsUpAUsablePosition) {
         }
         EXPECT_EQ(tp.pos.to_fen(), TestPosition(fen, true).pos.to_fen());
     }
+}
+
+// Mutated FENs: the check never crashes, and whatever it accepts can be set
+// up, played on and written back as text that it accepts again.
+TEST_F(FenCheck, MutatedTextIsEitherRefusedOrFullyUsable) {
+    const std::string seeds[] = {START_POSITION, KIWIPETE, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+                                 "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"};
+    const std::string alphabet = "pnbrqkPNBRQK12345678/ wb-KQkqAHah036e9x";
+    Xorshift64Star rng(31337);
+    int accepted = 0;
+    for (int i = 0; i < 20000; ++i) {
+        std::string fen = seeds[rng.next() % 4];
+        for (int edits = 1 + int(rng.next() % 3); edits > 0; --edits) {
+            const size_t at = rng.next() % (fen.size() + 1);
+            const char c = alphabet[rng.next() % alphabet.size()];
+            switch (rng.next() % 3) {
+            case 0: fen.insert(at, 1, c); break;
+            case 1: if (at < fen.size()) fen.erase(at, 1); break;
+            default: if (at < fen.size()) fen[at] = c; break;
+            }
+        }
+        if (!fen_error(fen, rng.next() & 1).empty())
+            continue;
+        ++accepted;
+        TestPosition tp(fen, true);
+        for (const ScoredMove& sm : MoveList(tp.pos)) {
+            PositionState st;
+            tp.pos.make_move(sm.move, st);
+            ASSERT_EQ(fen_error(tp.pos.to_fen(), true), "") << fen << " then " << tp.pos.to_fen();
+            tp.pos.unmake_move(sm.move);
+        }
+        ASSERT_EQ(fen_error(tp.pos.to_fen(), true), "") << fen;
+    }
+    EXPECT_GT(accepted, 100);
 }
 
 }  // namespace
