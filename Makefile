@@ -15,7 +15,9 @@ release: deps
 asan: deps
 	@cmake -S . -B build/asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 \
 	  -DVARKON_SANITIZE=address -DVARKON_ARCHS="avx2;modern" -DVARKON_BENCHMARKS=OFF >/dev/null
-	@cmake --build build/asan -j $(JOBS)
+	@# Build-time programs (the network writer) exit without freeing their blocks;
+	@# leak reports are for the tests, which ctest runs with leak detection on.
+	@ASAN_OPTIONS=detect_leaks=0 cmake --build build/asan -j $(JOBS)
 
 tsan: deps
 	@cmake -S . -B build/tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS=-O1 \
