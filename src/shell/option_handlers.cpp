@@ -12,7 +12,8 @@ namespace Tavrek {
 
 void on_debug_log_file(const Option& option) { DebugLogger::instance().switch_to(option.value()); }
 
-// To fill with the thread pool: WorkerPool::resize with option.as_int().
+// To fill with the thread pool: worker_pool.resize with option.as_int() threads and the
+// "Hash" value.
 void on_threads_changed(const Option& option) {}
 
 // The table is cleared by as many threads as "Threads" asks for.
@@ -20,7 +21,7 @@ void on_hash_changed(const Option& option) {
     transposition_table.resize(size_t(option.as_int()), size_t(option_by_name("Threads").as_int()));
 }
 
-// To fill with the thread pool: new_game_reset.
+// To fill with the thread pool: new_game_reset with the "SyzygyPath" value.
 void on_clear_hash(const Option& option) {}
 
 // To fill with the tablebase registry: Syzygy::reload with a copy of option.value().
