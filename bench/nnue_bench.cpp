@@ -1,0 +1,90 @@
+// Network speed: evaluations after a quiet move (incremental update and
+// forward pass), evaluations from scratch (refresh and forward pass), on the
+// dense random network; and the start-up load of the embedded network.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iostream>
+
+#include "board/position.h"
+#include "nnue/layers.h"
+#include "nnue/network.h"
+
+using namespace Tavrek;
+using namespace Tavrek::Eval::NNUE;
+
+namespace {
+
+bool load_dense_network() {
+    static bool loaded = [] {
+        std::ifstream file(VARKON_DENSE_NETWORK_PATH, std::ios::binary);
+        allocate_network();
+        return read_network(file);
+    }();
+    return loaded;
+}
+
+// A middle-game position and quiet moves of the side to move in it.
+constexpr const char* FEN = "r1bq1rk1/pp2bppp/2n1pn2/3p4/2PP4/2N1PN2/PP1B1PPP/R2QKB1R w KQ - 0 8";
+const Move QUIET_MOVES[] = {
+    make_move(make_square(0, 1), make_square(0, 2)),  // a3
+    make_move(make_square(3, 0), make_square(2, 1)),  // Qc2
+    make_move(make_square(5, 0), make_square(4, 1)),  // Be2
+    make_move(make_square(7, 1), make_square(7, 2)),  // h3
+    make_move(make_square(0, 0), make_square(2, 0)),  // Rc1
+};
+
+void BM_IncrementalEvaluation(benchmark::State& state) {
+    if (!load_dense_network()) {
+        state.SkipWithError("dense network not available");
+        return;
+    }
+    init_position_keys();
+    StateList states(1);
+    Position pos;
+    pos.set_from_fen(FEN, false, &states.back(), nullptr);
+    score_position(pos);  // the root stays computed
+    PositionState child;
+    size_t k = 0;
+    for (auto _ : state) {
+        const Move m = QUIET_MOVES[k++ % std::size(QUIET_MOVES)];
+        pos.make_move(m, child);
+        benchmark::DoNotOptimize(score_position(pos));
+        pos.unmake_move(m);
+    }
+    state.counters["evals/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_IncrementalEvaluation);
+
+void BM_RefreshEvaluation(benchmark::State& state) {
+    if (!load_dense_network()) {
+        state.SkipWithError("dense network not available");
+        return;
+    }
+    init_position_keys();
+    StateList states(1);
+    Position pos;
+    pos.set_from_fen(FEN, false, &states.back(), nullptr);
+    for (auto _ : state) {
+        pos.state()->accumulator.computed[WHITE] = pos.state()->accumulator.computed[BLACK] = false;
+        benchmark::DoNotOptimize(score_position(pos));
+    }
+    state.counters["evals/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RefreshEvaluation);
+
+// The start-up load: a fresh zero-filled allocation and the read of the
+// embedded image.
+void BM_LoadEmbeddedNetwork(benchmark::State& state) {
+    for (auto _ : state) {
+        current_network_name = "None";
+        init("", "");
+        if (current_network_name != DEFAULT_NETWORK_NAME)
+            state.SkipWithError("embedded network did not load");
+    }
+}
+BENCHMARK(BM_LoadEmbeddedNetwork)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace
+
+BENCHMARK_MAIN();

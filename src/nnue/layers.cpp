@@ -1,0 +1,88 @@
+#include "nnue/layers.h"
+
+#include <algorithm>
+
+#include "nnue/accumulators.h"
+#include "nnue/kernels.h"
+#include "nnue/network.h"
+
+namespace Tavrek::Eval::NNUE {
+
+namespace {
+
+// Intermediate results of one layer-stack pass, one per thread and reused.
+// Thread storage is zero-initialised and the last two bytes of the fc1 input
+// are never written, so they stay 0 for the life of the thread.
+struct alignas(64) LayerScratch {
+    alignas(64) int32_t fc0_sums[FC0_OUTPUTS];
+    alignas(64) uint8_t fc1_input[FC1_INPUTS];
+    alignas(64) int32_t fc1_sums[FC1_OUTPUTS];
+    alignas(64) uint8_t fc2_input[FC2_INPUTS];
+};
+thread_local LayerScratch layer_scratch;
+
+constexpr uint16_t DENSE_GROUPS[FC1_INPUTS / 4] = {0, 1, 2, 3, 4, 5, 6, 7};
+
+inline int32_t sat16(int32_t x) { return std::clamp(x, -32768, 32767); }
+
+}  // namespace
+
+void transform_features(const Accumulator& acc, Color side_to_move, uint8_t* out) {
+    Kernels::transform_half(acc.values[side_to_move], out);
+    Kernels::transform_half(acc.values[side_to_move ^ 1], out + HALF_SIZE);
+}
+
+void SparseAffineLayer::propagate(const uint8_t* input, int32_t* out) const {
+    uint16_t groups[NONZERO_LIST_SIZE];
+    const int count = Kernels::find_nonzero_groups(input, groups);
+    Kernels::affine_groups_16(input, groups, count, weights, biases, out);
+}
+
+void fc0_activations(const int32_t* fc0_sums, uint8_t* fc1_input) {
+    for (int o = 0; o < FC0_OUTPUTS - 1; ++o) {
+        const int32_t s = sat16(fc0_sums[o]);
+        fc1_input[o] = uint8_t(std::min(127, (s * s) >> 19));
+        fc1_input[FC0_OUTPUTS - 1 + o] = uint8_t(std::clamp(s >> 6, 0, 127));  // arithmetic shift
+    }
+}
+
+int32_t LayerStack::propagate(const uint8_t* features) const {
+    LayerScratch& sc = layer_scratch;
+    fc0.propagate(features, sc.fc0_sums);
+    fc0_activations(sc.fc0_sums, sc.fc1_input);
+
+    Kernels::affine_groups_32(sc.fc1_input, DENSE_GROUPS, FC1_INPUTS / 4, fc1.weights, fc1.biases, sc.fc1_sums);
+    for (int o = 0; o < FC1_OUTPUTS; ++o)
+        sc.fc2_input[o] = uint8_t(std::clamp(sat16(sc.fc1_sums[o]) >> 6, 0, 127));
+
+    // 32-bit sums and products wrap (in unsigned) rather than overflow.
+    uint32_t z = uint32_t(fc2.bias);
+    for (int i = 0; i < FC2_INPUTS; ++i)
+        z += uint32_t(sc.fc2_input[i] * fc2.weights[i]);
+    const int32_t skip = int32_t(uint32_t(sc.fc0_sums[FC0_OUTPUTS - 1]) * 9600u) / 8128;
+    return int32_t(z + uint32_t(skip));
+}
+
+int32_t psqt_term(const Accumulator& acc, Color side_to_move, int bucket) {
+    return int32_t(uint32_t(acc.psqt[side_to_move][bucket]) - uint32_t(acc.psqt[side_to_move ^ 1][bucket])) / 2;
+}
+
+int32_t score_position(const Position& pos, int32_t* complexity) {
+    ensure_accumulators(pos);
+    const int bucket = output_bucket(pos);
+    const Accumulator& acc = pos.state()->accumulator;
+    const Color us = pos.side_to_move();
+    const int32_t psqt = psqt_term(acc, us, bucket);
+
+    alignas(64) uint8_t features[ACCUMULATOR_SIZE];
+    transform_features(acc, us, features);
+    const int32_t positional = layer_stacks[bucket]->propagate(features);
+
+    if (complexity) {
+        const int32_t d = int32_t(uint32_t(psqt) - uint32_t(positional));
+        *complexity = int32_t((d < 0 ? 0u - uint32_t(d) : uint32_t(d)) >> 4);
+    }
+    return int32_t(uint32_t(psqt) * 1000u + uint32_t(positional) * 1048u) / 16384;
+}
+
+}  // namespace Tavrek::Eval::NNUE
