@@ -7,7 +7,7 @@
 #include <iostream>
 
 #include "board/position.h"
-#include "nnue/layers.h"
+#include "nnue/score.h"
 #include "nnue/network.h"
 
 using namespace Tavrek;

@@ -6,7 +6,8 @@
 #include <sstream>
 
 #include "nnue/accumulators.h"
-#include "nnue/layers.h"
+#include "nnue/layer_stack.h"
+#include "nnue/score.h"
 #include "nnue/network.h"
 #include "platform/output_lock.h"
 

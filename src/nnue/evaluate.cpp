@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "nnue/layers.h"
+#include "nnue/score.h"
 
 namespace Tavrek::Eval {
 

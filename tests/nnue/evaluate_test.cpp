@@ -1,0 +1,108 @@
+// The position value for the search, on an all-zero network so that only the
+// laziness rule, the blend, the rating bonus, the damping and the clamp act.
+#include "nnue/evaluate.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "nnue/network.h"
+
+using namespace Tavrek;
+using namespace Tavrek::Eval;
+
+namespace {
+
+class PositionValue : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        init_position_keys();
+        NNUE::allocate_network();  // zero-filled: network value 0, complexity 0
+        NNUE::current_network_name = "zero";
+    }
+    Position& set(const std::string& fen) {
+        states_ = StateList(1);
+        pos_.set_from_fen(fen, false, &states_.back(), nullptr);
+        return pos_;
+    }
+    // The material balance with the key's perturbation.
+    int32_t simple() const {
+        const Color us = pos_.side_to_move();
+        return 208 * (pos_.count(us, PAWN) - pos_.count(us ^ 1, PAWN)) + pos_.non_pawn_material(us) -
+               pos_.non_pawn_material(us ^ 1) + int32_t(pos_.rule50_adjusted_key() & 7) - 3;
+    }
+    static EvalContext neutral() {
+        EvalContext c;
+        c.best_value = 0;
+        return c;
+    }
+    StateList states_;
+    Position pos_;
+};
+
+}  // namespace
+
+TEST_F(PositionValue, LazyPathStartsAtTheThreshold) {
+    for (const char* fen : {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", "4k3/8/8/8/8/8/8/3QK3 b - - 0 1"}) {
+        set(fen);
+        const int32_t s = simple();
+        ASSERT_GT(std::abs(s), 2057);
+        EvalContext ctx = neutral();
+        // Threshold equal to |simple|: the balance itself, damped.
+        ctx.best_value = std::abs(s) - 2057;
+        EXPECT_EQ(evaluate_position(pos_, ctx), s * 200 / 214) << fen;
+        // One more and the network (here all zero) answers.
+        ctx.best_value = -(std::abs(s) - 2056);
+        EXPECT_EQ(evaluate_position(pos_, ctx), 0) << fen;
+        ctx.best_value = 0;
+        ctx.root_material_balance = std::abs(s) - 2056;
+        EXPECT_EQ(evaluate_position(pos_, ctx), 0) << fen;
+    }
+}
+
+TEST_F(PositionValue, FiftyMoveCounterWidensTheMargin) {
+    // At r50 = 10 the margin is 1600 larger (and the key is still unadjusted).
+    set("4k3/8/8/8/8/8/8/3QK3 w - - 10 40");
+    const int32_t s = simple();
+    EvalContext ctx = neutral();
+    ctx.best_value = std::abs(s) - 2057 - 1600;
+    EXPECT_EQ(evaluate_position(pos_, ctx), s * 190 / 214);
+    ctx.best_value += 1;
+    EXPECT_EQ(evaluate_position(pos_, ctx), 0);
+    // While best_value is -32001 every ordinary position runs the network.
+    EXPECT_EQ(evaluate_position(pos_, EvalContext{}), 0);
+}
+
+TEST_F(PositionValue, RatingBonusDampingAndClamp) {
+    set("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    struct Case {
+        int32_t bonus, expected;
+    };
+    const Case cases[] = {{214, 200}, {1, 0}, {-214, -200}, {69, 64}, {40000, 31507}, {-40000, -31507}};
+    for (const Case& c : cases) {
+        EvalContext ctx = neutral();
+        ctx.rating_bonus[WHITE] = c.bonus;
+        ctx.rating_bonus[BLACK] = -7777;  // only the side to move's counts
+        EXPECT_EQ(evaluate_position(pos_, ctx), c.expected) << c.bonus;
+    }
+    // The lazy result gets the bonus, the damping and the clamp as well.
+    set("4k3/8/8/8/8/8/8/3QK3 w - - 0 1");
+    const int32_t s = simple();
+    EvalContext ctx = neutral();
+    ctx.best_value = std::abs(s) - 2057;
+    ctx.rating_bonus[WHITE] = 100;
+    EXPECT_EQ(evaluate_position(pos_, ctx), (s + 100) * 200 / 214);
+    ctx.rating_bonus[WHITE] = 40000;
+    EXPECT_EQ(evaluate_position(pos_, ctx), 31507);
+}
+
+TEST_F(PositionValue, OptimismScalesWithMaterial) {
+    // With a zero network the value is the optimism term alone:
+    // (opt + opt * o / 512) * (m + 154) / 1024, o = |simple|.
+    set("4k3/8/8/8/8/8/8/4K3 w - - 0 1");
+    const int32_t o = std::abs(simple());
+    EvalContext ctx = neutral();
+    ctx.optimism[WHITE] = 1024;
+    ctx.optimism[BLACK] = -5000;
+    EXPECT_EQ(evaluate_position(pos_, ctx), (1024 + 1024 * o / 512) * 154 / 1024 * 200 / 214);
+}
