@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iostream>
 
+#include "board/bitboard.h"
 #include "board/position.h"
 #include "nnue/score.h"
 #include "nnue/network.h"
@@ -14,6 +15,15 @@ using namespace Tavrek;
 using namespace Tavrek::Eval::NNUE;
 
 namespace {
+
+void init_board() {
+    static const bool done = [] {
+        init_bitboard_tables();
+        init_position_keys();
+        return true;
+    }();
+    (void)done;
+}
 
 bool load_dense_network() {
     static bool loaded = [] {
@@ -39,7 +49,7 @@ void BM_IncrementalEvaluation(benchmark::State& state) {
         state.SkipWithError("dense network not available");
         return;
     }
-    init_position_keys();
+    init_board();
     StateList states(1);
     Position pos;
     pos.set_from_fen(FEN, false, &states.back(), nullptr);
@@ -61,7 +71,7 @@ void BM_RefreshEvaluation(benchmark::State& state) {
         state.SkipWithError("dense network not available");
         return;
     }
-    init_position_keys();
+    init_board();
     StateList states(1);
     Position pos;
     pos.set_from_fen(FEN, false, &states.back(), nullptr);

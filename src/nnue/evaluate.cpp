@@ -8,7 +8,7 @@
 namespace Tavrek::Eval {
 
 Value evaluate_position(const Position& pos, const EvalContext& ctx) {
-    const Color us = pos.side_to_move(), them = us ^ 1;
+    const Color us = pos.side_to_move(), them = Color(us ^ 1);
     const int64_t r50 = pos.rule50();
     const Key key = pos.rule50_adjusted_key();
 

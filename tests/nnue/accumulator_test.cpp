@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "board/position.h"
+#include "nnue/board_setup.h"
 #include "nnue/network.h"
 
 using namespace Tavrek;
@@ -91,7 +92,7 @@ void expect_equal_to_refresh(const Position& pos, const char* where) {
 class Accumulators : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        init_position_keys();
+        Tavrek::Test::init_board_tables();
         load_wrapping_network();
     }
     void set(const char* fen) {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "nnue/accumulators.h"
+#include "nnue/board_setup.h"
 #include "nnue/network.h"
 
 using namespace Tavrek;
@@ -39,7 +40,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 class EvalReport : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        init_position_keys();
+        Tavrek::Test::init_board_tables();
         NNUE::current_network_name = "None";
         NNUE::init("", "");
         ASSERT_EQ(NNUE::current_network_name, NNUE::DEFAULT_NETWORK_NAME);
@@ -109,6 +110,61 @@ TEST_F(EvalReport, LayoutOfTheStartPosition) {
     EXPECT_EQ(lines[45], "NNUE evaluation        +0.00 (white side)");
     EXPECT_EQ(lines[46], "Final evaluation       +0.00 (white side) [with scaled NNUE, ...]");
     EXPECT_EQ(lines[47], "");
+}
+
+TEST_F(EvalReport, ExactTextOfAFixedPosition) {
+    // Black to move, white a knight and a pawn up: the board and the two
+    // evaluation lines from white's side, the table from black's.
+    const std::string expected =
+        "info string NNUE evaluation using nn-0000000000a0.nnue\n"
+        "\n"
+        "\n"
+        " NNUE derived piece values:\n"
+        "+-------+-------+-------+-------+-------+-------+-------+-------+\n"
+        "|       |       |       |       |   k   |       |       |       |\n"
+        "|       |       |       |       |       |       |       |       |\n"
+        "+-------+-------+-------+-------+-------+-------+-------+-------+\n"
+        "|       |       |       |       |       |       |       |       |\n"
+        "|       |       |       |       |       |       |       |       |\n"
+        "+-------+-------+-------+-------+-------+-------+-------+-------+\n"
+        "|       |       |       |       |       |       |       |       |\n"
+        "|       |       |       |       |       |       |       |       |\n"
+        "+-------+-------+-------+-------+-------+-------+-------+-------+\n"
+        "|       |       |       |       |       |       |       |       |\n"
+        "|       |       |       |       |       |       |       |       |\n"
+        "+-------+-------+-------+-------+-------+-------+-------+-------+\n"
+        "|       |       |       |       |       |       |       |       |\n"
+        "|       |       |       |       |       |       |       |       |\n"
+        "+-------+-------+-------+-------+-------+-------+-------+-------+\n"
+        "|       |       |       |       |       |       |       |       |\n"
+        "|       |       |       |       |       |       |       |       |\n"
+        "+-------+-------+-------+-------+-------+-------+-------+-------+\n"
+        "|       |       |       |       |   P   |       |       |       |\n"
+        "|       |       |       |       | +0.39 |       |       |       |\n"
+        "+-------+-------+-------+-------+-------+-------+-------+-------+\n"
+        "|       |   N   |       |       |   K   |       |       |       |\n"
+        "|       | +1.02 |       |       |       |       |       |       |\n"
+        "+-------+-------+-------+-------+-------+-------+-------+-------+\n"
+        "\n"
+        " NNUE network contributions (Black to move)\n"
+        "+------------+------------+------------+------------+\n"
+        "|   Bucket   |  Material  | Positional |   Total    |\n"
+        "|            |   (PSQT)   |  (Layers)  |            |\n"
+        "+------------+------------+------------+------------+\n"
+        "|  0         |  -  1.41   |     0.00   |  -  1.41   | <-- this bucket is used\n"
+        "|  1         |  -  1.40   |     0.00   |  -  1.40   |\n"
+        "|  2         |  -  1.39   |     0.00   |  -  1.39   |\n"
+        "|  3         |  -  1.39   |     0.00   |  -  1.39   |\n"
+        "|  4         |  -  1.38   |     0.00   |  -  1.38   |\n"
+        "|  5         |  -  1.37   |     0.00   |  -  1.37   |\n"
+        "|  6         |  -  1.37   |     0.00   |  -  1.37   |\n"
+        "|  7         |  -  1.36   |     0.00   |  -  1.36   |\n"
+        "+------------+------------+------------+------------+\n"
+        "\n"
+        "NNUE evaluation        +1.41 (white side)\n"
+        "Final evaluation       +1.14 (white side) [with scaled NNUE, ...]\n"
+        "\n";
+    EXPECT_EQ(report("4k3/8/8/8/8/8/4P3/1N2K3 b - - 0 1"), expected);
 }
 
 TEST_F(EvalReport, InCheckPrintsOneLineAndLeavesTheThreadAlone) {

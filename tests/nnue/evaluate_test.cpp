@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "nnue/board_setup.h"
 #include "nnue/network.h"
 
 using namespace Tavrek;
@@ -16,7 +17,7 @@ namespace {
 class PositionValue : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        init_position_keys();
+        Tavrek::Test::init_board_tables();
         NNUE::allocate_network();  // zero-filled: network value 0, complexity 0
         NNUE::current_network_name = "zero";
     }
@@ -28,8 +29,8 @@ protected:
     // The material balance with the key's perturbation.
     int32_t simple() const {
         const Color us = pos_.side_to_move();
-        return 208 * (pos_.count(us, PAWN) - pos_.count(us ^ 1, PAWN)) + pos_.non_pawn_material(us) -
-               pos_.non_pawn_material(us ^ 1) + int32_t(pos_.rule50_adjusted_key() & 7) - 3;
+        return 208 * (pos_.count(us, PAWN) - pos_.count(Color(us ^ 1), PAWN)) + pos_.non_pawn_material(us) -
+               pos_.non_pawn_material(Color(us ^ 1)) + int32_t(pos_.rule50_adjusted_key() & 7) - 3;
     }
     static EvalContext neutral() {
         EvalContext c;
@@ -62,8 +63,9 @@ TEST_F(PositionValue, LazyPathStartsAtTheThreshold) {
 
 TEST_F(PositionValue, FiftyMoveCounterWidensTheMargin) {
     // At r50 = 10 the margin is 1600 larger (and the key is still unadjusted).
-    set("4k3/8/8/8/8/8/8/3QK3 w - - 10 40");
+    set("4k3/8/8/8/8/8/8/R2QK3 w - - 10 40");
     const int32_t s = simple();
+    ASSERT_GT(s, 2057 + 1600);
     EvalContext ctx = neutral();
     ctx.best_value = std::abs(s) - 2057 - 1600;
     EXPECT_EQ(evaluate_position(pos_, ctx), s * 190 / 214);

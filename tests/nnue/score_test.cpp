@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "board/position.h"
+#include "nnue/board_setup.h"
 #include "nnue/accumulators.h"
 #include "nnue/network.h"
 
@@ -45,7 +46,7 @@ int32_t flipped_score_of(const std::string& fen) {
 class DefaultNetwork : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        init_position_keys();
+        Tavrek::Test::init_board_tables();
         current_network_name = "None";
         init("", "");
         ASSERT_EQ(current_network_name, DEFAULT_NETWORK_NAME);
@@ -105,7 +106,7 @@ TEST(DenseNetwork, ColourFlipGivesTheSameValueForTheSideToMove) {
     std::ifstream file(VARKON_DENSE_NETWORK_PATH, std::ios::binary);
     if (!file)
         GTEST_SKIP() << "dense test network not built";
-    init_position_keys();
+    Tavrek::Test::init_board_tables();
     allocate_network();
     ASSERT_TRUE(read_network(file));
     current_network_name = "dense";
