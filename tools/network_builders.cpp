@@ -134,11 +134,12 @@ std::string build_dense_network(const NetworkView& net) {
     auto uniform = [&next](int lo, int hi) { return lo + int(next() % uint64_t(hi - lo + 1)); };
 
     InputLayer& in = *net.input;
-    // Biases near the middle of the clipping range and small weights keep
-    // many accumulator lanes inside 0..127, so the transform is far from all
-    // zero, as with a trained network.
+    // Biases around the low end of the clipping range and small weights put
+    // about half of the accumulator lanes inside 0..127: about a quarter of
+    // the transformed bytes are non-zero (roughly what trained networks
+    // show), spread over three quarters of the input groups of fc0.
     for (auto& b : in.biases)
-        b = int16_t(uniform(-16, 100));
+        b = int16_t(uniform(-40, 60));
     for (auto& row : in.weights)
         for (auto& w : row)
             w = int16_t(uniform(-12, 12));

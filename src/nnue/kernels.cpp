@@ -52,15 +52,30 @@ template <int Outputs>
 inline void affine_groups(const uint8_t* input, const uint16_t* groups, int count, const int8_t* weights,
                           const int32_t* biases, int32_t* out) {
     constexpr int ACCS = Outputs / LANES_32;
+    constexpr size_t GROUP_BYTES = size_t(Outputs) * 4;
     Vec acc[ACCS];
     for (int a = 0; a < ACCS; ++a)
         acc[a] = load(biases + a * LANES_32);
-    for (int k = 0; k < count; ++k) {
-        const int g = groups[k];
-        int32_t four;
-        std::memcpy(&four, input + 4 * g, 4);
-        const Vec x = set1_32(four);
-        const int8_t* w = weights + g * Outputs * 4;
+    // Unsigned offsets and two groups per round keep the scalar work of the
+    // loop small next to its multiplies.
+    int k = 0;
+    for (; k + 1 < count; k += 2) {
+        const size_t g0 = groups[k], g1 = groups[k + 1];
+        int32_t in0, in1;
+        std::memcpy(&in0, input + 4 * g0, 4);
+        std::memcpy(&in1, input + 4 * g1, 4);
+        const Vec x0 = set1_32(in0), x1 = set1_32(in1);
+        const int8_t* w0 = weights + g0 * GROUP_BYTES;
+        const int8_t* w1 = weights + g1 * GROUP_BYTES;
+        for (int a = 0; a < ACCS; ++a)
+            acc[a] = dot_bytes_add(dot_bytes_add(acc[a], x0, load(w0 + a * VEC_BYTES)), x1, load(w1 + a * VEC_BYTES));
+    }
+    if (k < count) {
+        const size_t g = groups[k];
+        int32_t in;
+        std::memcpy(&in, input + 4 * g, 4);
+        const Vec x = set1_32(in);
+        const int8_t* w = weights + g * GROUP_BYTES;
         for (int a = 0; a < ACCS; ++a)
             acc[a] = dot_bytes_add(acc[a], x, load(w + a * VEC_BYTES));
     }
@@ -119,10 +134,8 @@ int find_nonzero_groups(const uint8_t* input, uint16_t* groups) {
     int count = 0;
     for (int base = 0; base < ACCUMULATOR_SIZE / 4; base += LANES_32_PER_MASK) {
         const uint32_t m = positive_lanes_32(input + 4 * base);
-        const uint16_t* r = nnz_byte_index_table.rows[m];
         // All eight entries are written; only the first popcount(m) count.
-        for (int k = 0; k < 8; ++k)
-            groups[count + k] = uint16_t(r[k] + base);
+        store_offset_indices(groups + count, nnz_byte_index_table.rows[m], uint16_t(base));
         count += __builtin_popcount(m);
     }
     return count;

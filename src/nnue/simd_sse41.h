@@ -37,6 +37,12 @@ inline uint32_t positive_lanes_32(const void* p) {
 }
 constexpr int LANES_32_PER_MASK = 8;
 
+// dst[k] = row[k] + base for k < 8, in one unaligned 128-bit store.
+inline void store_offset_indices(uint16_t* dst, const uint16_t* row, uint16_t base) {
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_add_epi16(r, _mm_set1_epi16(int16_t(base))));
+}
+
 // acc + the sums of four unsigned-by-signed byte products: each pair of
 // products is added with 16-bit saturation, then the two pairs in 32 bits.
 inline Vec dot_bytes_add(Vec acc, Vec u8, Vec i8) {
