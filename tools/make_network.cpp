@@ -47,13 +47,20 @@ int main(int argc, char* argv[]) {
     for (auto& s : net.stacks)
         s = zeroed<LayerStack>(64);
     const std::string description = dense ? Tools::build_dense_network(net) : Tools::build_psqt_network(net);
+    auto release = [&net] {
+        std::free(net.input);
+        for (auto* s : net.stacks)
+            std::free(s);
+    };
 
     // Written under a temporary name and renamed, so an interrupted build
     // never leaves a partial file that looks up to date.
     const std::string temporary = output + ".part";
     {
         std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        if (!write_network_to(file, net, description) || !file.flush()) {
+        const bool written = write_network_to(file, net, description) && file.flush();
+        release();
+        if (!written) {
             std::cerr << "make_network: cannot write " << temporary << std::endl;
             return 1;
         }
