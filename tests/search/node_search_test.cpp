@@ -1,0 +1,162 @@
+// The node searches driven at fixed depth from a test: mates are found and
+// scored by their distance, terminal positions get their exact values, and
+// one thread searches deterministically.
+#include <gtest/gtest.h>
+
+#include "search/search_driver.h"
+
+namespace Tavrek {
+namespace {
+
+using Testing::fresh_game;
+using Testing::search_fixed_depth;
+
+class NodeSearch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { worker_pool.resize(1, 16); }
+    static void TearDownTestSuite() { worker_pool.resize(0, 16); }
+    void SetUp() override { fresh_game(); }
+
+    // A frame stack for calling a node kind directly on a set-up position.
+    SearchFrame* frames_for(const std::string& fen) {
+        Thread& th = *worker_pool[0];
+        th.root_pos.set_from_fen(fen, false, &th.root_state, &th);
+        th.root_depth = 10;
+        th.root_delta = 2 * INFINITE_SCORE;
+        stack_ = std::make_unique<SearchStack>();
+        return stack_->init(th.history);
+    }
+    Position& pos() { return worker_pool[0]->root_pos; }
+
+    std::unique_ptr<SearchStack> stack_;
+};
+
+struct MateCase {
+    const char* fen;
+    int depth;
+    Value score;  // MATE_SCORE - plies to mate
+    const char* first_moves;  // the moves that mate this fast, as from-to squares
+};
+
+TEST_F(NodeSearch, FindsMatesAtTheirDistance) {
+    // clang-format off
+    const MateCase cases[] = {
+        {"6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1", 3, MATE_SCORE - 1, "a1a8"},            // back rank
+        {"6rk/6pp/8/6N1/8/8/8/6K1 w - - 0 1", 3, MATE_SCORE - 1, "g5f7"},               // smothered
+        {"7k/8/5K2/8/8/8/8/6Q1 w - - 0 1", 3, MATE_SCORE - 1, "g1g7"},                  // queen and king
+        {"7K/8/5k2/8/8/8/8/6q1 b - - 0 1", 3, MATE_SCORE - 1, "g1g7"},                  // the same for black
+        {"k7/8/2K5/8/8/8/8/7R w - - 0 1", 5, MATE_SCORE - 3, ""},                       // quiet first move
+        {"7r/8/8/8/8/2k5/8/K7 b - - 0 1", 5, MATE_SCORE - 3, ""},                       // its mirror image
+    };
+    // clang-format on
+    for (const MateCase& c : cases) {
+        fresh_game();
+        const auto r = search_fixed_depth(c.fen, c.depth);
+        EXPECT_EQ(r.score, c.score) << c.fen;
+        ASSERT_NE(r.best, MOVE_NONE) << c.fen;
+        if (*c.first_moves) {
+            const std::string text = std::string(1, char('a' + file_of(move_from(r.best)))) +
+                                     char('1' + rank_of(move_from(r.best))) + char('a' + file_of(move_to(r.best))) +
+                                     char('1' + rank_of(move_to(r.best)));
+            EXPECT_NE(std::string(c.first_moves).find(text), std::string::npos) << c.fen << " played " << text;
+        }
+        // The line is the mate: as long as the distance, legal move by move,
+        // and it ends in checkmate.
+        ASSERT_EQ(int(r.pv.size()), MATE_SCORE - c.score) << c.fen;
+        Position p;
+        StateList states(1);
+        PositionOwner owner;
+        p.set_from_fen(c.fen, false, &states.back(), &owner);
+        for (Move m : r.pv) {
+            ASSERT_TRUE(p.is_pseudo_legal(m) && p.is_legal(m)) << c.fen;
+            states.emplace_back();
+            p.make_move(m, states.back());
+        }
+        ScoredMove list[MAX_MOVES];
+        EXPECT_NE(p.checkers(), 0u) << c.fen;
+        EXPECT_EQ(generate_legal(p, list), list) << c.fen;
+    }
+}
+
+TEST_F(NodeSearch, MatedAndStalematedNodes) {
+    struct Case {
+        const char* fen;
+        Value value;
+    };
+    const Case cases[] = {
+        {"R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", -MATE_SCORE},  // checkmated at ply 0
+        {"k7/P7/K7/8/8/8/8/8 b - - 0 1", VALUE_DRAW},            // stalemate
+    };
+    for (const Case& c : cases) {
+        for (int depth : {1, 4}) {
+            fresh_game();
+            SearchFrame* fr = frames_for(c.fen);
+            EXPECT_EQ(Search::alpha_beta_scout(pos(), fr, -100, 100, depth, false), c.value)
+                << c.fen << " depth " << depth;
+            fresh_game();
+            fr = frames_for(c.fen);
+            Move pv[MAX_SEARCH_PLY + 1] = {};
+            fr->pv = pv;
+            EXPECT_EQ(Search::alpha_beta_pv(pos(), fr, -INFINITE_SCORE, INFINITE_SCORE, depth), c.value)
+                << c.fen << " depth " << depth;
+        }
+    }
+    // Quiescence knows checkmate (from the evasions) but not stalemate.
+    fresh_game();
+    SearchFrame* fr = frames_for(cases[0].fen);
+    EXPECT_EQ(Search::quiescence_nonpv_d0(pos(), fr, -INFINITE_SCORE, INFINITE_SCORE), -MATE_SCORE);
+}
+
+TEST_F(NodeSearch, MateDistanceBoundsCutTheWindow) {
+    // At ply 10 no value beyond a mate found right here is possible: with a
+    // window entirely above that the node returns alpha at once.
+    SearchFrame* fr = frames_for("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1") + 10;
+    const uint64_t before = worker_pool[0]->nodes;
+    EXPECT_EQ(Search::alpha_beta_scout(pos(), fr, MATE_SCORE - 10, MATE_SCORE - 9, 5, false), MATE_SCORE - 10);
+    EXPECT_EQ(worker_pool[0]->nodes, before);
+}
+
+TEST_F(NodeSearch, SingleThreadSearchIsDeterministic) {
+#ifdef VARKON_SANITIZED
+    const int depth = 6;
+#else
+    const int depth = 9;
+#endif
+    const char* fens[] = {
+        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
+        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
+        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
+    };
+    for (const char* fen : fens) {
+        fresh_game();
+        const auto a = search_fixed_depth(fen, depth);
+        fresh_game();
+        const auto b = search_fixed_depth(fen, depth);
+        EXPECT_GT(a.nodes, 1000u) << fen;
+        EXPECT_EQ(a.nodes, b.nodes) << fen;
+        EXPECT_EQ(a.best, b.best) << fen;
+        EXPECT_EQ(a.score, b.score) << fen;
+        EXPECT_EQ(a.pv, b.pv) << fen;
+        EXPECT_LT(std::abs(a.score), DECISIVE_LIMIT) << fen;
+    }
+}
+
+TEST_F(NodeSearch, StopFlagEndsTheSearchWithoutTouchingTheCandidates) {
+    fresh_game();
+    search_fixed_depth("r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 3);
+    Thread& th = *worker_pool[0];
+    const RootCandidates before = th.root_moves;
+    SearchStack stack;
+    SearchFrame* root = stack.init(th.history);
+    worker_pool.stop = true;
+    EXPECT_EQ(Search::alpha_beta_root(th.root_pos, root, -INFINITE_SCORE, INFINITE_SCORE, 6), VALUE_DRAW);
+    worker_pool.stop = false;
+    ASSERT_EQ(th.root_moves.size(), before.size());
+    for (size_t i = 0; i < before.size(); ++i) {
+        EXPECT_EQ(th.root_moves[i].pv, before[i].pv);
+        EXPECT_EQ(th.root_moves[i].score, before[i].score);
+    }
+}
+
+}  // namespace
+}  // namespace Tavrek
