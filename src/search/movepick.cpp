@@ -6,7 +6,7 @@
 
 #include "board/bitboard.h"
 #include "board/movegen.h"
-#include "search/move_stages.h"
+#include "search/quiet_checks.h"
 
 namespace Tavrek {
 
@@ -37,6 +37,9 @@ MoveSelector::MoveSelector(const Position& pos, Move tt_move, int depth, const H
     refutations_[1] = {killers[1], 0};
     refutations_[2] = {counter_move, 0};
     const bool usable = tt_move && pos.is_pseudo_legal(tt_move);
+    // A table move that is not usable here filters nothing: an evasion list
+    // may hold its code as a king step onto an attacked square.
+    tt_move_ = usable ? tt_move : MOVE_NONE;
     stage_ = pos.checkers() ? (usable ? EVASION_TT_MOVE : EVASION_INIT) : (usable ? TT_MOVE : CAPTURE_INIT);
 }
 
@@ -45,6 +48,7 @@ MoveSelector::MoveSelector(const Position& pos, Move tt_move, int depth, const H
     : pos_(pos), history_(h), continuation_(cont), tt_move_(tt_move), recapture_square_(recapture_square),
       depth_(depth) {
     const bool usable = tt_move && pos.is_pseudo_legal(tt_move);
+    tt_move_ = usable ? tt_move : MOVE_NONE;
     stage_ = pos.checkers() ? (usable ? EVASION_TT_MOVE : EVASION_INIT) : (usable ? QSEARCH_TT_MOVE : QCAPTURE_INIT);
 }
 
@@ -52,6 +56,7 @@ MoveSelector::MoveSelector(const Position& pos, Move tt_move, Value threshold, c
     : pos_(pos), history_(h), continuation_(nullptr), tt_move_(tt_move), threshold_(threshold) {
     const bool usable = tt_move && is_capture_stage(pos, tt_move) && pos.is_pseudo_legal(tt_move) &&
                         pos.see_at_least(tt_move, threshold);
+    tt_move_ = usable ? tt_move : MOVE_NONE;
     stage_ = usable ? PROBCUT_TT_MOVE : PROBCUT_INIT;
 }
 
@@ -146,7 +151,7 @@ Move MoveSelector::next_move(bool skip_quiets) {
         case PROBCUT_INIT:
         case QCAPTURE_INIT:
             cur_ = end_bad_captures_ = moves_;
-            end_moves_ = generate_capture_stage(pos_, cur_);
+            end_moves_ = generate_captures(pos_, cur_);
             score<CAPTURES>();
             partial_insertion_sort(cur_, end_moves_, INT_MIN);
             ++stage_;
@@ -182,7 +187,7 @@ Move MoveSelector::next_move(bool skip_quiets) {
         case QUIET_INIT:
             cur_ = end_moves_ = end_bad_captures_;
             if (!skip_quiets) {
-                end_moves_ = generate_quiet_stage(pos_, cur_);
+                end_moves_ = generate_quiets(pos_, cur_);
                 score<QUIETS>();
                 partial_insertion_sort(cur_, end_moves_, -3130 * depth_ - 1960);
             }

@@ -7,7 +7,7 @@
 #include "platform/output_lock.h"
 #include "search/limits.h"
 #include "search/time_manager.h"
-#include "shell/uci_text.h"
+#include "board/move_text.h"
 
 namespace Tavrek::Search {
 

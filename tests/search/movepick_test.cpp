@@ -10,8 +10,9 @@
 
 #include "board/bitboard.h"
 #include "board/movegen.h"
-#include "search/move_stages.h"
 #include "search/movepick.h"
+#include "search/quiet_checks.h"
+#include "search/search_test_env.h"
 
 namespace Tavrek {
 namespace {
@@ -37,6 +38,7 @@ std::vector<Move> to_vector(ScoredMove* begin, ScoredMove* end) {
 class RandomGames : public ::testing::Test {
 protected:
     void SetUp() override {
+        Testing::init_search_tables();
         history_ = std::make_unique<HistoryTables>();
         history_->clear();
         // Some history so that quiet scores differ.
@@ -74,6 +76,16 @@ protected:
             }
     }
 
+    // Whether the move checks, seen on the board after making it.
+    static bool checks(const Position& pos, Move m) {
+        Position p = pos;
+        PositionState st;
+        p.make_move(m, st, true);
+        const bool check = p.checkers() != 0;
+        p.unmake_move(m);
+        return check;
+    }
+
     // Every pseudo-legal move of the situation, the generator's way.
     static std::vector<Move> pseudo_legal(const Position& pos) {
         ScoredMove list[MAX_MOVES];
@@ -99,7 +111,9 @@ TEST_F(RandomGames, MainPickerHandsOutEveryMoveOnceInStageOrder) {
     for_each_position([&](const Position& pos, Rng& rng) {
         const std::vector<Move> all = pseudo_legal(pos);
         const Move tt = pick_candidate(all, rng);
-        const Move killers[2] = {pick_candidate(all, rng), pick_candidate(all, rng)};
+        Move killers[2] = {pick_candidate(all, rng), pick_candidate(all, rng)};
+        if (killers[1] == killers[0])  // the search never stores one killer twice
+            killers[1] = MOVE_NONE;
         const Move counter = pick_candidate(all, rng);
         const bool usable = tt && pos.is_pseudo_legal(tt);
         with_tt += usable;
@@ -111,7 +125,10 @@ TEST_F(RandomGames, MainPickerHandsOutEveryMoveOnceInStageOrder) {
         bool seen_quiet_stage = false;
         while (const Move m = picker.next_move(false)) {
             got.push_back(m);
-            ASSERT_TRUE(pos.is_pseudo_legal(m)) << pos.to_fen() << " move " << m;
+            // Evasions include king steps onto attacked squares, left to the
+            // legality test; everything else is pseudo-legal as it stands.
+            const bool king_evasion = pos.checkers() && move_from(m) == pos.king_square(pos.side_to_move());
+            ASSERT_TRUE(king_evasion || pos.is_pseudo_legal(m)) << pos.to_fen() << " move " << m;
             const int stage = picker.stage();
             ASSERT_GE(stage, last_stage) << pos.to_fen();
             last_stage = stage;
@@ -145,31 +162,14 @@ TEST_F(RandomGames, MainPickerHandsOutEveryMoveOnceInStageOrder) {
     EXPECT_GT(with_tt, 300);
 }
 
-TEST_F(RandomGames, CaptureAndQuietStagesSplitTheNonEvasions) {
-    for_each_position([&](const Position& pos, Rng&) {
-        if (pos.checkers())
-            return;
-        ScoredMove list[MAX_MOVES];
-        ScoredMove* end = generate_capture_stage(pos, list);
-        for (ScoredMove* m = list; m < end; ++m)
-            ASSERT_TRUE(is_capture_stage(pos, m->move)) << pos.to_fen();
-        ScoredMove* quiets_begin = end;
-        end = generate_quiet_stage(pos, end);
-        for (ScoredMove* m = quiets_begin; m < end; ++m)
-            ASSERT_FALSE(is_capture_stage(pos, m->move)) << pos.to_fen();
-        std::vector<Move> got = to_vector(list, end), all = pseudo_legal(pos);
-        std::sort(got.begin(), got.end());
-        std::sort(all.begin(), all.end());
-        ASSERT_EQ(got, all) << pos.to_fen();
-    });
-}
-
 TEST_F(RandomGames, SkippingQuietsKeepsRefutationsAndLosingCaptures) {
     for_each_position([&](const Position& pos, Rng& rng) {
         if (pos.checkers())
             return;
         const std::vector<Move> all = pseudo_legal(pos);
-        const Move killers[2] = {pick_candidate(all, rng), pick_candidate(all, rng)};
+        Move killers[2] = {pick_candidate(all, rng), pick_candidate(all, rng)};
+        if (killers[1] == killers[0])
+            killers[1] = MOVE_NONE;
         MoveSelector picker(pos, MOVE_NONE, 3, *history_, cont_, MOVE_NONE, killers);
         std::set<Move> got;
         while (const Move m = picker.next_move(true))
@@ -243,7 +243,7 @@ TEST_F(RandomGames, QuiescencePickerStages) {
             })) << pos.to_fen();
             const Square their_king = pos.king_square(Color(pos.side_to_move() ^ 1));
             for (Move m : all) {
-                if (is_capture_stage(pos, m) || move_kind(m) != NORMAL || !pos.is_legal(m) || !pos.gives_check(m))
+                if (is_capture_stage(pos, m) || move_kind(m) != NORMAL || !pos.is_legal(m) || !checks(pos, m))
                     continue;
                 if (type_of(pos.moved_piece(m)) == KING &&
                     (piece_attacks(QUEEN, their_king, 0) & square_bb(move_to(m))))
@@ -258,6 +258,7 @@ TEST_F(RandomGames, QuiescencePickerStages) {
 TEST(MovePickerScores, ThreatBonusesAndMaluses) {
     // With every history zero a quiet move's score is only its threat terms
     // (plus 16384 for a check); the picker hands quiets out best first.
+    Testing::init_search_tables();
     auto history = std::make_unique<HistoryTables>();
     std::memset(static_cast<void*>(history.get()), 0, sizeof *history);
     const PieceSquareHistory* cont[6];

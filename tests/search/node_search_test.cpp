@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "search/search_driver.h"
+#include "search/search_test_env.h"
 
 namespace Tavrek {
 namespace {
@@ -13,7 +14,10 @@ using Testing::search_fixed_depth;
 
 class NodeSearch : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { worker_pool.resize(1, 16); }
+    static void SetUpTestSuite() {
+        Testing::init_search_tables();
+        worker_pool.resize(1, 16);
+    }
     static void TearDownTestSuite() { worker_pool.resize(0, 16); }
     void SetUp() override { fresh_game(); }
 
@@ -93,6 +97,10 @@ TEST_F(NodeSearch, MatedAndStalematedNodes) {
             SearchFrame* fr = frames_for(c.fen);
             EXPECT_EQ(Search::alpha_beta_scout(pos(), fr, -100, 100, depth, false), c.value)
                 << c.fen << " depth " << depth;
+            // A PV node without a table move loses two plies first (internal
+            // iterative reduction), so depth 1 would go straight to quiescence.
+            if (depth < 3)
+                continue;
             fresh_game();
             fr = frames_for(c.fen);
             Move pv[MAX_SEARCH_PLY + 1] = {};

@@ -9,6 +9,7 @@
 #include "board/movegen.h"
 #include "search/search.h"
 #include "search/thread.h"
+#include "search/time_manager.h"
 #include "search/tt.h"
 
 namespace Tavrek::Testing {
@@ -35,6 +36,7 @@ inline FixedDepthResult search_fixed_depth(const std::string& fen, int depth) {
     th.best_move_changes = 0;
     th.nmp_min_ply = th.root_depth = th.completed_depth = 0;
     th.eval_ctx.best_value = -INFINITE_SCORE;
+    time_manager.start_time = monotonic_ms();  // no "currmove" lines in a short search
 
     auto stack = std::make_unique<SearchStack>();
     SearchFrame* root = stack->init(th.history);
