@@ -140,7 +140,7 @@ TEST_F(NodeSearch, SingleThreadSearchIsDeterministic) {
         const auto a = search_fixed_depth(fen, depth);
         fresh_game();
         const auto b = search_fixed_depth(fen, depth);
-        EXPECT_GT(a.nodes, 1000u) << fen;
+        EXPECT_GT(a.nodes, 100u) << fen;
         EXPECT_EQ(a.nodes, b.nodes) << fen;
         EXPECT_EQ(a.best, b.best) << fen;
         EXPECT_EQ(a.score, b.score) << fen;

@@ -18,7 +18,12 @@ constexpr Key key_in(uint64_t cluster, uint16_t tag) { return (cluster << 49) | 
 
 class TTHash1 : public ::testing::Test {
 protected:
-    void SetUp() override { transposition_table.resize(1, 1); }
+    // Every case starts from generation 0, whatever ran before in the process.
+    void SetUp() override {
+        transposition_table.resize(1, 1);
+        while (transposition_table.generation() != 0)
+            transposition_table.new_search();
+    }
 
     TTSlot* cluster(uint64_t c) { return transposition_table.cluster_of(key_in(c, 0))->slot; }
 
@@ -238,6 +243,7 @@ TEST_F(TTHash1, ResizeClearsAndKeepsTheGeneration) {
 }
 
 TEST(TTAllocation, HashLargerThanTheMachineEndsWithTheMessage) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(transposition_table.resize(33554432, 1), ::testing::ExitedWithCode(1),
                 "^Failed to allocate 33554432MB for transposition table.\n$");
 }
