@@ -21,11 +21,10 @@ struct FixedDepthResult {
     std::vector<Move> pv;
 };
 
-// Iterations 1..depth with a full window over every root move; the pool must
-// hold at least one thread and no search may be running.
-inline FixedDepthResult search_fixed_depth(const std::string& fen, int depth) {
-    Thread& th = *worker_pool[0];
-    worker_pool.stop = false;
+// Iterations 1..depth with a full window over every root move, run on the
+// calling thread with the records of th (a parked pool thread). The caller
+// sets time_manager.start_time (the root's "currmove" lines read it).
+inline FixedDepthResult search_fixed_depth(Thread& th, const std::string& fen, int depth) {
     th.root_pos.set_from_fen(fen, false, &th.root_state, &th);
     th.root_moves.clear();
     ScoredMove list[MAX_MOVES];
@@ -36,7 +35,6 @@ inline FixedDepthResult search_fixed_depth(const std::string& fen, int depth) {
     th.best_move_changes = 0;
     th.nmp_min_ply = th.root_depth = th.completed_depth = 0;
     th.eval_ctx.best_value = -INFINITE_SCORE;
-    time_manager.start_time = monotonic_ms();  // no "currmove" lines in a short search
 
     auto stack = std::make_unique<SearchStack>();
     SearchFrame* root = stack->init(th.history);
@@ -58,6 +56,13 @@ inline FixedDepthResult search_fixed_depth(const std::string& fen, int depth) {
     r.nodes = th.nodes;
     r.pv = th.root_moves[0].pv;
     return r;
+}
+
+// The same with the pool's first thread; no search may be running.
+inline FixedDepthResult search_fixed_depth(const std::string& fen, int depth) {
+    worker_pool.stop = false;
+    time_manager.start_time = monotonic_ms();  // no "currmove" lines in a short search
+    return search_fixed_depth(*worker_pool[0], fen, depth);
 }
 
 // The state between games: empty table, start values in every history.
