@@ -9,6 +9,8 @@
 #include "board/bitboard.h"
 #include "board/position.h"
 #include "nnue/score.h"
+#include "nnue/kernels.h"
+#include "nnue/layer_stack.h"
 #include "nnue/network.h"
 
 using namespace Tavrek;
@@ -63,6 +65,11 @@ void BM_IncrementalEvaluation(benchmark::State& state) {
         pos.unmake_move(m);
     }
     state.counters["evals/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    // How sparse the first layer's input is for this network and position.
+    alignas(64) uint8_t features[ACCUMULATOR_SIZE];
+    transform_features(pos.state()->accumulator, pos.side_to_move(), features);
+    uint16_t groups[NONZERO_LIST_SIZE];
+    state.counters["nonzero groups"] = Kernels::find_nonzero_groups(features, groups);
 }
 BENCHMARK(BM_IncrementalEvaluation);
 

@@ -1,6 +1,7 @@
 // Start-up load, the network check and "export_net", on the real globals.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -132,4 +133,26 @@ TEST_F(NetworkLoad, MissingNetworkPrintsFiveErrorLinesAndExits) {
               "info string ERROR: The default net can be downloaded from: "
               "https://networks.example.org/api/nn/nn-0000000000a0.nnue\n"
               "info string ERROR: The engine will be terminated now.\n");
+}
+
+TEST(NetworkMemory, UnobtainableBlocksEndTheProcessWithOneLine) {
+#ifdef VARKON_SANITIZED
+    GTEST_SKIP() << "address-space limits conflict with the sanitizer's shadow memory";
+#else
+    EXPECT_EXIT(
+        {
+            // Room for small allocations, far less than the 111 MB input
+            // layer needs.
+            unsigned long pages = 0;
+            std::ifstream("/proc/self/statm") >> pages;
+            rlimit limit{};
+            getrlimit(RLIMIT_AS, &limit);
+            limit.rlim_cur = pages * uint64_t(sysconf(_SC_PAGESIZE)) + (32ull << 20);
+            if (setrlimit(RLIMIT_AS, &limit) != 0)
+                std::_Exit(3);
+            allocate_network();
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(1), "Failed to allocate 111MB for the network input layer\\.");
+#endif
 }
