@@ -86,9 +86,10 @@ TEST_F(DefaultNetwork, MaterialAndPlacementAreSound) {
     EXPECT_GT(score_of("4k3/8/8/8/3N4/8/8/4K3 w - - 0 1"), score_of("4k3/8/8/8/8/8/8/N3K3 w - - 0 1"));
     // In the endgame the king belongs in the centre.
     EXPECT_GT(score_of("8/8/8/4k3/8/3K4/8/8 w - - 0 1") - score_of("8/8/8/4k3/8/8/8/K7 w - - 0 1"), 20);
-    // A sheltered castled king beats an exposed one in the middle game.
+    // In the middle game the pawn in front of a castled king is worth more
+    // there than advanced.
     EXPECT_GT(score_of("rnbq1rk1/pppp1ppp/5n2/2b1p3/2B1P3/5N2/PPPP1PPP/RNBQ1RK1 w - - 0 1"),
-              score_of("rnbq1rk1/pppp1ppp/5n2/2b1p3/2B1P3/5NP1/PPPP1P1P/RNBQ1R1K w - - 0 1") - 1000);
+              score_of("rnbq1rk1/pppp1ppp/5n2/2b1p3/2B1P1P1/5N2/PPPP1P1P/RNBQ1RK1 w - - 0 1"));
 }
 
 TEST_F(DefaultNetwork, ValueStaysFarFromTheBlendBendForAnyMaterial) {
