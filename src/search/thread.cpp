@@ -78,6 +78,11 @@ void Thread::wait_until_idle() {
     condition_.wait(lock, [this] { return !searching_; });
 }
 
+bool Thread::is_searching() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return searching_;
+}
+
 void Thread::worker_loop() {
     if (bind_numa_)
         bind_thread_to_numa_node(idx);

@@ -53,6 +53,8 @@ public:
     void begin_search();
     // Returns once the thread has parked.
     void wait_until_idle();
+    // Whether the thread is running (or about to run) a search; does not block.
+    bool is_searching();
 
     // Body of the native thread: park until woken, search, repeat until exit.
     void worker_loop();
