@@ -32,7 +32,7 @@ test: release asan
 	ctest --test-dir build/asan --output-on-failure -j $(JOBS)
 
 bench: release
-	@for b in build/release/varkon_bench_*; do echo "== $$b"; $$b; done
+	@for b in build/release/varkon_*_bench_*; do echo "== $$b"; $$b; done
 
 clean:
 	rm -rf build

@@ -8,6 +8,8 @@
 #include "board/move_text.h"
 #include "nnue/network.h"
 #include "platform/output_lock.h"
+#include "search/thread.h"
+#include "shell/command_input.h"
 #include "shell/engine_id.h"
 #include "shell/help_text.h"
 #include "shell/options.h"
@@ -18,17 +20,12 @@ namespace {
 
 bool chess960_enabled() { return option_by_name("UCI_Chess960").as_int() != 0; }
 
-PositionOwner* main_thread_owner() { return nullptr; }
+PositionOwner* main_thread_owner() { return worker_pool.empty() ? nullptr : worker_pool.main(); }
 
 void print_block(const std::string& text) {
     std::ostream& os = sync_output_begin();
     os << text << std::endl;
     sync_output_end(os);
-}
-
-// A line sent by a GUI on another platform may end in "\r\n".
-void strip_carriage_return(std::string& line) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
 }
 
 }  // namespace
@@ -73,17 +70,18 @@ void command_loop(int argc, char* argv[]) {
     do {
         if (argc > 1)
             line = args_line;
-        else if (!std::getline(std::cin, line))
+        else if (!read_command_line(line))
             line = "quit";
-        else
-            strip_carriage_return(line);
 
         std::istringstream is(line);
         word.clear();
         is >> std::skipws >> word;
 
-        if (word == "quit") {
-        } else if (word == "uci") {
+        if (word == "quit" || word == "stop")
+            request_stop();
+        else if (word == "ponderhit")
+            ponder_hit();
+        else if (word == "uci") {
             std::ostream& os = sync_output_begin();
             os << "id name " << engine_id_text(true) << "\n";
             print_option_list(os);
@@ -93,7 +91,10 @@ void command_loop(int argc, char* argv[]) {
             handle_setoption(is);
         else if (word == "position")
             handle_position(pos, is, states);
-        else if (word == "isready")
+        else if (word == "ucinewgame") {
+            wait_for_idle_search();
+            new_game_reset(option_by_name("SyzygyPath").value());
+        } else if (word == "isready")
             print_block("readyok");
         else if (word == "flip")
             pos.flip_colours();

@@ -7,6 +7,8 @@
 #include "board/position.h"
 #include "nnue/network.h"
 #include "platform/paths.h"
+#include "search/thread.h"
+#include "shell/command_input.h"
 #include "shell/command_loop.h"
 #include "shell/engine_id.h"
 #include "shell/options.h"
@@ -36,13 +38,23 @@ int run_engine(int argc, char* argv[]) {
     init_bitboard_tables();
     init_position_keys();
 
-    // 5. The network, silently: the embedded default for the default name,
+    // 5. The search threads with their table, then a fresh game. From here on
+    //    commands that change what a search reads first wait for it to end.
+    worker_pool.resize(size_t(option_by_name("Threads").as_int()), size_t(option_by_name("Hash").as_int()));
+    new_game_reset(option_by_name("SyzygyPath").value());
+    wait_for_search_idle = wait_for_idle_search;
+
+    // 6. The network, silently: the embedded default for the default name,
     //    else the named file in the working or the executable's directory.
     Eval::NNUE::init(option_by_name("EvalFile").value(), binary_directory);
 
-    // 6. The command loop until "quit", end of input or the one-shot command line.
+    // 7. The command loop until "quit", end of input or the one-shot command line.
     command_loop(argc, argv);
 
+    // Shut-down: a search the command line started runs to its limit (one that
+    // has none is stopped) and prints its "bestmove"; then the threads go.
+    finish_search_without_input();
+    worker_pool.resize(0, 0);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 // that has no handler yet is still seen by later readers.
 #include "shell/option_handlers.h"
 
+#include "search/thread.h"
 #include "search/tt.h"
 #include "shell/debug_log.h"
 #include "shell/options.h"

@@ -1,0 +1,90 @@
+#include "shell/command_input.h"
+
+#include <deque>
+#include <iostream>
+#include <sstream>
+
+#include "search/limits.h"
+#include "search/thread.h"
+
+namespace Tavrek {
+
+namespace {
+
+// Lines read while waiting for a search, in arrival order.
+std::deque<std::string> read_ahead;
+
+// A GUI on another platform may end its lines with "\r\n".
+void strip_carriage_return(std::string& line) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+}
+
+std::string first_word(const std::string& line) {
+    std::istringstream is(line);
+    std::string word;
+    is >> word;
+    return word;
+}
+
+// Only input can end these: a pondering search waits for "ponderhit" or
+// "stop", an infinite one for "stop" even after reaching a limit, and one
+// without any limit would run to the deepest ply.
+bool search_waits_for_input(MainThread* mt) {
+    const SearchLimits& l = search_limits;
+    bool limited = l.use_time_management() || l.depth || l.nodes || l.movetime || l.mate || l.perft;
+    return l.infinite || mt->ponder.load() || !limited;
+}
+
+}  // namespace
+
+bool read_command_line(std::string& line) {
+    if (!read_ahead.empty()) {
+        line = read_ahead.front();
+        read_ahead.pop_front();
+        return true;
+    }
+    if (!std::getline(std::cin, line)) return false;
+    strip_carriage_return(line);
+    return true;
+}
+
+void request_stop() { worker_pool.stop.store(true); }
+
+void ponder_hit() { worker_pool.main()->ponder.exchange(false); }
+
+void wait_for_idle_search() {
+    if (worker_pool.empty()) return;
+    MainThread* mt = worker_pool.main();
+    while (mt->is_searching()) {
+        if (!search_waits_for_input(mt)) {
+            mt->wait_until_idle();
+            return;
+        }
+        std::string line;
+        if (!std::getline(std::cin, line)) {
+            line = "quit";
+        } else
+            strip_carriage_return(line);
+        const std::string word = first_word(line);
+        if (word == "ponderhit") {
+            ponder_hit();
+            continue;
+        }
+        if (word == "stop" || word == "quit") {
+            request_stop();
+            if (word == "quit") read_ahead.push_back(line);
+            mt->wait_until_idle();
+            return;
+        }
+        read_ahead.push_back(line);
+    }
+}
+
+void finish_search_without_input() {
+    if (worker_pool.empty()) return;
+    MainThread* mt = worker_pool.main();
+    if (mt->is_searching() && search_waits_for_input(mt)) request_stop();
+    mt->wait_until_idle();
+}
+
+}  // namespace Tavrek
