@@ -104,4 +104,4 @@ BENCHMARK(BM_LoadEmbeddedNetwork)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
-// The entry point comes from the other benchmark files of the program.
+BENCHMARK_MAIN();
