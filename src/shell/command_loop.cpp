@@ -6,6 +6,7 @@
 #include "board/board_print.h"
 #include "board/fen_check.h"
 #include "board/move_text.h"
+#include "nnue/eval_report.h"
 #include "nnue/network.h"
 #include "platform/output_lock.h"
 #include "search/thread.h"
@@ -58,10 +59,65 @@ void handle_position(Position& pos, std::istringstream& is, std::unique_ptr<Stat
     }
 }
 
-void command_loop(int argc, char* argv[]) {
+namespace {
+
+// The state one run of the command loop owns.
+struct Session {
     Position pos;
-    auto states = std::make_unique<StateList>(1);
-    pos.set_from_fen(START_FEN, false, &states->back(), main_thread_owner());
+    std::unique_ptr<StateList> states;
+    int argc;
+    char** argv;
+};
+
+// Runs one command; the words are tested in a fixed order, the first match wins.
+void execute(Session& s, const std::string& word, std::istringstream& is, const std::string& line) {
+    Position& pos = s.pos;
+    if (word == "quit" || word == "stop")
+        request_stop();
+    else if (word == "ponderhit")
+        ponder_hit();
+    else if (word == "uci") {
+        std::ostream& os = sync_output_begin();
+        os << "id name " << engine_id_text(true) << "\n";
+        print_option_list(os);
+        os << "\nuciok" << std::endl;
+        sync_output_end(os);
+    } else if (word == "setoption")
+        handle_setoption(is);
+    else if (word == "position")
+        handle_position(pos, is, s.states);
+    else if (word == "ucinewgame") {
+        wait_for_idle_search();
+        new_game_reset(option_by_name("SyzygyPath").value());
+    } else if (word == "isready")
+        print_block("readyok");
+    else if (word == "flip")
+        pos.flip_colours();
+    else if (word == "d") {
+        std::ostream& os = sync_output_begin();
+        print_board(os, pos) << std::endl;
+        sync_output_end(os);
+    } else if (word == "eval") {
+        wait_for_idle_search();
+        Eval::print_eval_report(pos, chess960_enabled(), option_by_name("EvalFile").value(),
+                                worker_pool.empty() ? nullptr : &worker_pool.main()->eval_ctx);
+    } else if (word == "compiler")
+        print_block(compiler_info_text());
+    else if (word == "export_net") {
+        std::string rest;
+        std::getline(is, rest);
+        Eval::NNUE::export_network(rest);
+    } else if (word == "--help" || word == "help" || word == "--license" || word == "license")
+        print_block(HELP_TEXT);
+    else if (!word.empty() && word[0] != '#')
+        print_block("Unknown command: '" + line + "'. Type help for more information.");
+}
+
+}  // namespace
+
+void command_loop(int argc, char* argv[]) {
+    Session s{Position(), std::make_unique<StateList>(1), argc, argv};
+    s.pos.set_from_fen(START_FEN, false, &s.states->back(), main_thread_owner());
 
     std::string args_line;
     for (int i = 1; i < argc; ++i) args_line += std::string(argv[i]) + " ";
@@ -76,42 +132,7 @@ void command_loop(int argc, char* argv[]) {
         std::istringstream is(line);
         word.clear();
         is >> std::skipws >> word;
-
-        if (word == "quit" || word == "stop")
-            request_stop();
-        else if (word == "ponderhit")
-            ponder_hit();
-        else if (word == "uci") {
-            std::ostream& os = sync_output_begin();
-            os << "id name " << engine_id_text(true) << "\n";
-            print_option_list(os);
-            os << "\nuciok" << std::endl;
-            sync_output_end(os);
-        } else if (word == "setoption")
-            handle_setoption(is);
-        else if (word == "position")
-            handle_position(pos, is, states);
-        else if (word == "ucinewgame") {
-            wait_for_idle_search();
-            new_game_reset(option_by_name("SyzygyPath").value());
-        } else if (word == "isready")
-            print_block("readyok");
-        else if (word == "flip")
-            pos.flip_colours();
-        else if (word == "d") {
-            std::ostream& os = sync_output_begin();
-            print_board(os, pos) << std::endl;
-            sync_output_end(os);
-        } else if (word == "compiler")
-            print_block(compiler_info_text());
-        else if (word == "export_net") {
-            std::string rest;
-            std::getline(is, rest);
-            Eval::NNUE::export_network(rest);
-        } else if (word == "--help" || word == "help" || word == "--license" || word == "license")
-            print_block(HELP_TEXT);
-        else if (!word.empty() && word[0] != '#')
-            print_block("Unknown command: '" + line + "'. Type help for more information.");
+        execute(s, word, is, line);
     } while (word != "quit" && argc == 1);
 }
 
