@@ -188,7 +188,16 @@ ScoredMove* generate_legal(const Position& pos, ScoredMove* list) {
     ScoredMove* end = pos.checkers() ? generate_evasions(pos, list) : generate_non_evasions(pos, list);
 
     // Only moves of pinned pieces, king moves and en passant can be illegal.
-    for (ScoredMove* cur = list; cur != end;) {
+    // Without pins and en passant only the king's moves need the test, and
+    // every generator writes them last, so the walk can start at the first of
+    // them; the moves before it would pass untouched anyway.
+    ScoredMove* cur = list;
+    if (!pinned && pos.en_passant() == SQ_NONE) {
+        cur = end;
+        while (cur != list && move_from((cur - 1)->move) == ksq)
+            --cur;
+    }
+    while (cur != end) {
         const Move m = cur->move;
         if (((pinned & square_bb(move_from(m))) || move_from(m) == ksq || move_kind(m) == EN_PASSANT) &&
             !pos.is_legal(m))

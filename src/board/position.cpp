@@ -49,37 +49,6 @@ Key Position::rule50_adjusted_key() const {
     return st_->key ^ (uint64_t((r50 - 14) / 8) * 0x5851F42D4C957F2DULL + 0x14057B7EF767814FULL);
 }
 
-void Position::put_piece(Piece pc, Square s) {
-    const Bitboard b = square_bb(s);
-    board_[s] = pc;
-    by_type_[ALL_PIECES] |= b;
-    by_type_[type_of(pc)] |= b;
-    by_color_[color_of(pc)] |= b;
-    ++piece_count_[pc];
-    ++piece_count_[make_piece(color_of(pc), ALL_PIECES)];
-}
-
-void Position::remove_piece(Square s) {
-    const Piece pc = board_[s];
-    const Bitboard b = square_bb(s);
-    by_type_[ALL_PIECES] ^= b;
-    by_type_[type_of(pc)] ^= b;
-    by_color_[color_of(pc)] ^= b;
-    board_[s] = NO_PIECE;
-    --piece_count_[pc];
-    --piece_count_[make_piece(color_of(pc), ALL_PIECES)];
-}
-
-void Position::move_piece(Square from, Square to) {
-    const Piece pc = board_[from];
-    const Bitboard b = square_bb(from) | square_bb(to);
-    by_type_[ALL_PIECES] ^= b;
-    by_type_[type_of(pc)] ^= b;
-    by_color_[color_of(pc)] ^= b;
-    board_[from] = NO_PIECE;
-    board_[to] = pc;
-}
-
 Bitboard Position::attackers_of(Square s, Bitboard occupied) const {
     return (pawn_attacks[WHITE][s] & pieces(BLACK, PAWN)) | (pawn_attacks[BLACK][s] & pieces(WHITE, PAWN)) |
            (empty_board_attacks[KNIGHT][s] & by_type_[KNIGHT]) |

@@ -169,6 +169,39 @@ private:
     bool chess960_;
 };
 
+// Fills the Zobrist tables, then the cuckoo tables; once, after init_bitboard_tables.
 void init_position_keys();
+
+// The primitive piece operations are on the path of every move; inline.
+inline void Position::put_piece(Piece pc, Square s) {
+    const Bitboard b = square_bb(s);
+    board_[s] = pc;
+    by_type_[ALL_PIECES] |= b;
+    by_type_[type_of(pc)] |= b;
+    by_color_[color_of(pc)] |= b;
+    ++piece_count_[pc];
+    ++piece_count_[make_piece(color_of(pc), ALL_PIECES)];
+}
+
+inline void Position::remove_piece(Square s) {
+    const Piece pc = board_[s];
+    const Bitboard b = square_bb(s);
+    by_type_[ALL_PIECES] ^= b;
+    by_type_[type_of(pc)] ^= b;
+    by_color_[color_of(pc)] ^= b;
+    board_[s] = NO_PIECE;
+    --piece_count_[pc];
+    --piece_count_[make_piece(color_of(pc), ALL_PIECES)];
+}
+
+inline void Position::move_piece(Square from, Square to) {
+    const Piece pc = board_[from];
+    const Bitboard b = square_bb(from) | square_bb(to);
+    by_type_[ALL_PIECES] ^= b;
+    by_type_[type_of(pc)] ^= b;
+    by_color_[color_of(pc)] ^= b;
+    board_[from] = NO_PIECE;
+    board_[to] = pc;
+}
 
 }  // namespace Tavrek
