@@ -47,13 +47,4 @@ BENCHMARK(BM_PerftKiwipeteDepth4)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-// The benchmark files are linked into one program. This entry point is weak so
-// that a file defining the ordinary BENCHMARK_MAIN entry takes precedence.
-__attribute__((weak)) int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();
