@@ -36,16 +36,17 @@ struct SearchStack {
     SearchFrame frames[SIZE];
     Move root_pv[MAX_SEARCH_PLY + 1];
 
-    // Guard frames point at the sentinel sub-table with no static value; every
-    // frame from the root on knows its ply. Frames past root + 2 are written
-    // by their parents before they are read; zeroing them too keeps a stale
-    // field from ever reaching a search.
+    // Guard frames have no static value; every frame from the root on knows
+    // its ply. Frames past root + 2 are written by their parents before they
+    // are read; zeroing them too keeps a stale field from ever reaching a
+    // search, and every frame points at the sentinel sub-table until a move
+    // is made from it.
     SearchFrame* init(HistoryTables& h) {
         std::memset(static_cast<void*>(frames), 0, sizeof frames);
-        for (int i = 0; i < GUARDS; ++i) {
+        for (int i = 0; i < SIZE; ++i)
             frames[i].continuation = h.sentinel();
+        for (int i = 0; i < GUARDS; ++i)
             frames[i].static_eval = NO_SCORE;
-        }
         for (int i = GUARDS; i < SIZE; ++i)
             frames[i].ply = i - GUARDS;
         root_pv[0] = MOVE_NONE;

@@ -3,6 +3,8 @@
 // one thread searches deterministically.
 #include <gtest/gtest.h>
 
+#include "board/move_text.h"
+#include "nnue/evaluate.h"
 #include "search/search_driver.h"
 #include "search/search_test_env.h"
 
@@ -122,6 +124,41 @@ TEST_F(NodeSearch, MateDistanceBoundsCutTheWindow) {
     const uint64_t before = worker_pool[0]->nodes;
     EXPECT_EQ(Search::alpha_beta_scout(pos(), fr, MATE_SCORE - 10, MATE_SCORE - 9, 5, false), MATE_SCORE - 10);
     EXPECT_EQ(worker_pool[0]->nodes, before);
+}
+
+TEST_F(NodeSearch, PlyLimitReturnsTheStaticValueOrTheDrawValue) {
+    // Beyond ply 245 no node searches on: the static value, or the draw value
+    // in check (no static value exists there).
+    Thread& th = *worker_pool[0];
+    SearchFrame* fr = frames_for("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3") + 246;
+    EXPECT_EQ(Search::alpha_beta_scout(pos(), fr, -100, 100, 5, false), Eval::evaluate_position(pos(), th.eval_ctx));
+    fr = frames_for("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3") + 246;
+    th.nodes = 4;  // draw value (4 & 2) - 1 = -1
+    EXPECT_EQ(Search::alpha_beta_scout(pos(), fr, -100, 100, 5, false), -1);
+    th.nodes = 2;  // +1
+    EXPECT_EQ(Search::alpha_beta_scout(pos(), fr, -100, 100, 5, false), 1);
+}
+
+TEST_F(NodeSearch, UpcomingRepetitionRaisesAlphaToTheDrawValue) {
+    // After 1.Nf3 Nf6 2.Ng1 black can repeat the start position with Ng8.
+    Thread& th = *worker_pool[0];
+    SearchFrame* fr = frames_for("rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1");
+    StateList states;
+    for (std::string text : {"g1f3", "g8f6", "f3g1"}) {
+        const Move m = UCI::parse_move(pos(), text);
+        ASSERT_NE(m, MOVE_NONE) << text;
+        states.emplace_back();
+        pos().make_move(m, states.back());
+    }
+    // The repetition counts inside the search only: the repeated position
+    // lies 3 plies back, so the node must be deeper than that.
+    th.nodes = 0;  // draw value -1: the window (-5, -1) closes at once
+    EXPECT_EQ(Search::alpha_beta_scout(pos(), fr + 4, -5, -1, 6, false), -1);
+    EXPECT_EQ(th.nodes, 0u);
+    // With room above the draw value the node searches on from alpha -1.
+    const Value v = Search::alpha_beta_scout(pos(), fr + 4, -5, 5, 2, false);
+    EXPECT_GE(v, -1);
+    EXPECT_GT(th.nodes, 0u);
 }
 
 TEST_F(NodeSearch, SingleThreadSearchIsDeterministic) {
