@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
 
 #include <cmath>
 
@@ -64,6 +68,31 @@ TEST(WorkerPool, ResizeToTheSameCountRebuildsEverything) {
     EXPECT_EQ(worker_pool[1]->history.main_history[WHITE][100], 0);
     EXPECT_FALSE(transposition_table.probe(0).found);
     worker_pool.resize(0, 1);
+}
+
+// With the address space capped just above what the process already uses,
+// neither a thread record (about 9 MB) nor an 8 MiB stack can be had: the
+// resize ends with a message and status 1 instead of hanging or throwing.
+TEST(WorkerPoolDeath, ThreadWithoutMemoryEndsWithAMessage) {
+#ifdef VARKON_SANITIZED
+    GTEST_SKIP() << "sanitizers reserve address space of their own";
+#else
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto cap_address_space = [] {
+        std::ifstream statm("/proc/self/statm");
+        uint64_t pages = 0;
+        statm >> pages;
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(4) << 20);
+        const rlimit rl{limit, limit};
+        setrlimit(RLIMIT_AS, &rl);
+    };
+    EXPECT_EXIT(
+        {
+            cap_address_space();
+            worker_pool.resize(2, 1);
+        },
+        ::testing::ExitedWithCode(1), "^Failed to (allocate memory for|create) search thread 0");
+#endif
 }
 
 TEST(ReductionTable, Values) {
