@@ -8,10 +8,10 @@
 
 #include "board/bitboard.h"
 #include "board/position.h"
-#include "nnue/score.h"
 #include "nnue/kernels.h"
 #include "nnue/layer_stack.h"
 #include "nnue/network.h"
+#include "nnue/score.h"
 
 using namespace Tavrek;
 using namespace Tavrek::Eval::NNUE;

@@ -7,8 +7,8 @@
 #include <iostream>
 #include <string>
 
-#include "nnue/network_format.h"
 #include "network_builders.h"
+#include "nnue/network_format.h"
 
 using namespace Tavrek;
 using namespace Tavrek::Eval::NNUE;
@@ -44,13 +44,11 @@ int main(int argc, char* argv[]) {
     }
 
     NetworkView net{zeroed<InputLayer>(64), {}};
-    for (auto& s : net.stacks)
-        s = zeroed<LayerStack>(64);
+    for (auto& s : net.stacks) s = zeroed<LayerStack>(64);
     const std::string description = dense ? Tools::build_dense_network(net) : Tools::build_psqt_network(net);
     auto release = [&net] {
         std::free(net.input);
-        for (auto* s : net.stacks)
-            std::free(s);
+        for (auto* s : net.stacks) std::free(s);
     };
 
     // Written under a temporary name and renamed, so an interrupted build

@@ -30,7 +30,7 @@ constexpr int MATERIAL_EG[5] = {110, 340, 388, 612, 1166};
 // Squares here are oriented for the piece's owner: rank 0 is its own first
 // rank. All piece-square terms are symmetric left-right, because the feature
 // set mirrors files by the king's side.
-int centre_files(int f) { return std::min(f, 7 - f); }  // 0 edge .. 3 centre
+int centre_files(int f) { return std::min(f, 7 - f); }                      // 0 edge .. 3 centre
 int centrality(int f, int r) { return centre_files(f) + centre_files(r); }  // 0 .. 6
 
 struct Score {
@@ -40,22 +40,26 @@ struct Score {
 Score piece_square(Kind kind, int f, int r) {
     const int c = centrality(f, r);
     switch (kind) {
-    case PAWN_K: {
-        constexpr int advance_mg[8] = {0, 0, 1, 4, 9, 16, 26, 0};
-        constexpr int advance_eg[8] = {0, 0, 3, 8, 17, 30, 48, 0};
-        const int centre = (centre_files(f) == 3 && (r == 3 || r == 4)) ? 10 : 0;
-        return {advance_mg[r] + centre, advance_eg[r]};
-    }
-    case KNIGHT_K: return {-27 + 9 * c, -18 + 6 * c};
-    case BISHOP_K: return {-9 + 3 * c, -9 + 3 * c};
-    case ROOK_K: return {(r == 6 ? 14 : 0) + 2 * centre_files(f), r == 6 ? 10 : 0};
-    case QUEEN_K: return {-6 + 2 * c, -12 + 4 * c};
-    case KING_K: {
-        // Middle game: stay home, towards the corners; endgame: centralise.
-        constexpr int home[4] = {8, 12, 2, -4};
-        const int mg = r == 0 ? home[centre_files(f)] : r == 1 ? -12 : -30 - 10 * (r - 2);
-        return {mg, -30 + 10 * c};
-    }
+        case PAWN_K: {
+            constexpr int advance_mg[8] = {0, 0, 1, 4, 9, 16, 26, 0};
+            constexpr int advance_eg[8] = {0, 0, 3, 8, 17, 30, 48, 0};
+            const int centre = (centre_files(f) == 3 && (r == 3 || r == 4)) ? 10 : 0;
+            return {advance_mg[r] + centre, advance_eg[r]};
+        }
+        case KNIGHT_K:
+            return {-27 + 9 * c, -18 + 6 * c};
+        case BISHOP_K:
+            return {-9 + 3 * c, -9 + 3 * c};
+        case ROOK_K:
+            return {(r == 6 ? 14 : 0) + 2 * centre_files(f), r == 6 ? 10 : 0};
+        case QUEEN_K:
+            return {-6 + 2 * c, -12 + 4 * c};
+        case KING_K: {
+            // Middle game: stay home, towards the corners; endgame: centralise.
+            constexpr int home[4] = {8, 12, 2, -4};
+            const int mg = r == 0 ? home[centre_files(f)] : r == 1 ? -12 : -30 - 10 * (r - 2);
+            return {mg, -30 + 10 * c};
+        }
     }
     return {0, 0};
 }
@@ -71,12 +75,10 @@ Score king_relative(bool own, Kind kind, int f, int r, int kf, int kr) {
     if (own && kind == PAWN_K) {
         if (kr <= 1 && std::abs(f - kf) <= 1)
             s.mg += r == kr + 1 ? 2 * 12 : r == kr + 2 ? 2 * 6 : 0;  // shelter
-        s.eg += 2 * 3 * (7 - d);  // the king escorts its pawns
+        s.eg += 2 * 3 * (7 - d);                                     // the king escorts its pawns
     }
-    if (!own && kind == PAWN_K)
-        s.eg += 2 * 2 * (7 - d);  // and stops the opponent's
-    if (!own && kind == QUEEN_K)
-        s.mg -= 2 * 3 * std::max(0, 5 - d);  // a queen close to the king is a threat
+    if (!own && kind == PAWN_K) s.eg += 2 * 2 * (7 - d);              // and stops the opponent's
+    if (!own && kind == QUEEN_K) s.mg -= 2 * 3 * std::max(0, 5 - d);  // a queen close to the king is a threat
     return s;
 }
 
@@ -100,19 +102,15 @@ std::string build_psqt_network(const NetworkView& net) {
                 const int f = sq & 7, r = sq >> 3;
                 const Kind kind = Kind(plane / 2);
                 bool own = plane % 2 == 0;
-                if (plane == KING_PLANE)
-                    own = (f == kf && r == kr);
-                if ((kind == PAWN_K) && (r == 0 || r == 7))
-                    continue;  // no pawn stands there
+                if (plane == KING_PLANE) own = (f == kf && r == kr);
+                if ((kind == PAWN_K) && (r == 0 || r == 7)) continue;  // no pawn stands there
                 // The opponent's pieces are valued from its own side of the board.
                 const int owner_rank = own ? r : 7 - r;
                 const int feature = kb * 704 + plane * 64 + sq;
                 for (int b = 0; b < PSQT_BUCKETS; ++b) {
                     int value = by_phase(piece_square(kind, f, owner_rank), b);
-                    if (kind != KING_K)
-                        value += (MATERIAL_MG[kind] * b + MATERIAL_EG[kind] * (7 - b)) / 7;
-                    if (!own)
-                        value = -value;
+                    if (kind != KING_K) value += (MATERIAL_MG[kind] * b + MATERIAL_EG[kind] * (7 - b)) / 7;
+                    if (!own) value = -value;
                     value += by_phase(king_relative(own, kind, f, r, kf, kr), b);
                     net.input->psqt_weights[feature][b] = to_weight(value);
                 }
@@ -138,26 +136,18 @@ std::string build_dense_network(const NetworkView& net) {
     // about half of the accumulator lanes inside 0..127: about a quarter of
     // the transformed bytes are non-zero (roughly what trained networks
     // show), spread over three quarters of the input groups of fc0.
-    for (auto& b : in.biases)
-        b = int16_t(uniform(-40, 60));
+    for (auto& b : in.biases) b = int16_t(uniform(-40, 60));
     for (auto& row : in.weights)
-        for (auto& w : row)
-            w = int16_t(uniform(-12, 12));
+        for (auto& w : row) w = int16_t(uniform(-12, 12));
     for (auto& row : in.psqt_weights)
-        for (auto& w : row)
-            w = uniform(-3000, 3000);
+        for (auto& w : row) w = uniform(-3000, 3000);
     for (LayerStack* s : net.stacks) {
-        for (auto& b : s->fc0.biases)
-            b = uniform(-2000, 2000);
-        for (auto& w : s->fc0.weights)
-            w = int8_t(uniform(-40, 40));
-        for (auto& b : s->fc1.biases)
-            b = uniform(-2000, 2000);
-        for (auto& w : s->fc1.weights)
-            w = int8_t(uniform(-40, 40));
+        for (auto& b : s->fc0.biases) b = uniform(-2000, 2000);
+        for (auto& w : s->fc0.weights) w = int8_t(uniform(-40, 40));
+        for (auto& b : s->fc1.biases) b = uniform(-2000, 2000);
+        for (auto& w : s->fc1.weights) w = int8_t(uniform(-40, 40));
         s->fc2.bias = uniform(-500, 500);
-        for (auto& w : s->fc2.weights)
-            w = int8_t(uniform(-40, 40));
+        for (auto& w : s->fc2.weights) w = int8_t(uniform(-40, 40));
     }
     return "Dense network of random weights for benchmarks and tests; it does not play chess.";
 }

@@ -24,18 +24,17 @@ Square own_king_square(const Position& pos) {
 const int16_t* weight_rows() { return &input_layer->weights[0][0]; }
 
 // PSQT sums wrap around in 32 bits: computed in unsigned.
-void apply_psqt(const int32_t* from, int32_t* to, const FeatureIndexList& removed, const FeatureIndexList& added) {
+void apply_psqt(const int32_t* from, int32_t* to, const FeatureIndexList& removed,
+                const FeatureIndexList& added) {
     uint32_t sums[PSQT_BUCKETS];
-    for (int b = 0; b < PSQT_BUCKETS; ++b)
-        sums[b] = uint32_t(from[b]);
+    for (int b = 0; b < PSQT_BUCKETS; ++b) sums[b] = uint32_t(from[b]);
     for (int k = 0; k < removed.count; ++k)
         for (int b = 0; b < PSQT_BUCKETS; ++b)
             sums[b] -= uint32_t(input_layer->psqt_weights[removed.values[k]][b]);
     for (int k = 0; k < added.count; ++k)
         for (int b = 0; b < PSQT_BUCKETS; ++b)
             sums[b] += uint32_t(input_layer->psqt_weights[added.values[k]][b]);
-    for (int b = 0; b < PSQT_BUCKETS; ++b)
-        to[b] = int32_t(sums[b]);
+    for (int b = 0; b < PSQT_BUCKETS; ++b) to[b] = int32_t(sums[b]);
 }
 
 RowChanges row_changes(const FeatureIndexList& removed, const FeatureIndexList& added) {
@@ -45,11 +44,10 @@ RowChanges row_changes(const FeatureIndexList& removed, const FeatureIndexList& 
 // Changes of every state from `from` back to `stop`, `from` included and
 // `stop` excluded.
 template <Color P>
-bool collect_range(Square ksq, const PositionState* from, const PositionState* stop, FeatureIndexList& removed,
-                   FeatureIndexList& added) {
+bool collect_range(Square ksq, const PositionState* from, const PositionState* stop,
+                   FeatureIndexList& removed, FeatureIndexList& added) {
     for (const PositionState* st = from; st != stop; st = st->previous)
-        if (!collect_changed_features<P>(ksq, st->piece_changes, removed, added))
-            return false;
+        if (!collect_changed_features<P>(ksq, st->piece_changes, removed, added)) return false;
     return true;
 }
 
@@ -61,16 +59,12 @@ PositionState* find_computed_ancestor(const Position& pos, PositionState*& next)
     int budget = piece_count(pos);
     next = nullptr;
     for (PositionState* st = pos.state();;) {
-        if (st->accumulator.computed[P])
-            return st;
-        if (!st->previous)
-            return nullptr;
+        if (st->accumulator.computed[P]) return st;
+        if (!st->previous) return nullptr;
         const PieceChanges& pc = st->piece_changes;
-        if (pc.count > 0 && pc.piece[0] == OWN_KING[P])
-            return nullptr;
+        if (pc.count > 0 && pc.piece[0] == OWN_KING[P]) return nullptr;
         budget -= pc.count + 1;
-        if (budget < 0)
-            return nullptr;
+        if (budget < 0) return nullptr;
         next = st;
         st = st->previous;
     }
@@ -79,8 +73,7 @@ PositionState* find_computed_ancestor(const Position& pos, PositionState*& next)
 template <Color P>
 void prepare_one(const Position& pos) {
     PositionState* cur = pos.state();
-    if (cur->accumulator.computed[P])
-        return;
+    if (cur->accumulator.computed[P]) return;
     PositionState* next;
     PositionState* ancestor = find_computed_ancestor<P>(pos, next);
     if (ancestor)
@@ -92,8 +85,7 @@ void prepare_one(const Position& pos) {
 template <Color P>
 void ensure_one(const Position& pos) {
     PositionState* cur = pos.state();
-    if (cur->accumulator.computed[P])
-        return;
+    if (cur->accumulator.computed[P]) return;
     PositionState* next;
     PositionState* ancestor = find_computed_ancestor<P>(pos, next);
     if (ancestor)
@@ -117,7 +109,8 @@ template <Color P>
 bool collect_changed_features(Square ksq, const PieceChanges& changes, FeatureIndexList& removed,
                               FeatureIndexList& added) {
     for (int i = 0; i < changes.count; ++i) {
-        if (changes.from[i] != SQ_NONE && !removed.push(feature_index<P>(changes.from[i], changes.piece[i], ksq)))
+        if (changes.from[i] != SQ_NONE &&
+            !removed.push(feature_index<P>(changes.from[i], changes.piece[i], ksq)))
             return false;
         if (changes.to[i] != SQ_NONE && !added.push(feature_index<P>(changes.to[i], changes.piece[i], ksq)))
             return false;
@@ -136,14 +129,12 @@ void refresh_accumulator(const Position& pos) {
         const Square s = Square(__builtin_ctzll(b));
         active[n++] = feature_index<P>(s, pos.piece_on(s), ksq);
     }
-    Kernels::apply_row_changes(weight_rows(), input_layer->biases, acc.values[P], {nullptr, 0, active, n}, nullptr,
-                               nullptr);
+    Kernels::apply_row_changes(weight_rows(), input_layer->biases, acc.values[P], {nullptr, 0, active, n},
+                               nullptr, nullptr);
     uint32_t sums[PSQT_BUCKETS] = {};
     for (int k = 0; k < n; ++k)
-        for (int b = 0; b < PSQT_BUCKETS; ++b)
-            sums[b] += uint32_t(input_layer->psqt_weights[active[k]][b]);
-    for (int b = 0; b < PSQT_BUCKETS; ++b)
-        acc.psqt[P][b] = int32_t(sums[b]);
+        for (int b = 0; b < PSQT_BUCKETS; ++b) sums[b] += uint32_t(input_layer->psqt_weights[active[k]][b]);
+    for (int b = 0; b < PSQT_BUCKETS; ++b) acc.psqt[P][b] = int32_t(sums[b]);
     acc.computed[P] = true;
 }
 
@@ -153,9 +144,9 @@ void update_accumulator_incremental(const Position& pos, PositionState* ancestor
 }
 
 template <Color P>
-void update_accumulator(const Position& pos, PositionState* ancestor, PositionState* first, PositionState* second) {
-    if (!first)
-        return;
+void update_accumulator(const Position& pos, PositionState* ancestor, PositionState* first,
+                        PositionState* second) {
+    if (!first) return;
     const Square ksq = own_king_square<P>(pos);
     FeatureIndexList removed0, added0, removed1, added1;
     if ((second && !collect_range<P>(ksq, second, first, removed1, added1)) ||
@@ -169,7 +160,8 @@ void update_accumulator(const Position& pos, PositionState* ancestor, PositionSt
     Accumulator& t0 = first->accumulator;
     if (!second && added0.count == 1 && (removed0.count == 1 || removed0.count == 2)) {
         Kernels::apply_row_changes_fused(weight_rows(), from.values[P], t0.values[P], added0.values[0],
-                                         removed0.values[0], removed0.count == 2 ? int64_t(removed0.values[1]) : -1);
+                                         removed0.values[0],
+                                         removed0.count == 2 ? int64_t(removed0.values[1]) : -1);
     } else {
         const RowChanges c0 = row_changes(removed0, added0), c1 = row_changes(removed1, added1);
         Kernels::apply_row_changes(weight_rows(), from.values[P], t0.values[P], c0,
@@ -193,8 +185,10 @@ void ensure_accumulators(const Position& pos) {
     ensure_one<BLACK>(pos);
 }
 
-template bool collect_changed_features<WHITE>(Square, const PieceChanges&, FeatureIndexList&, FeatureIndexList&);
-template bool collect_changed_features<BLACK>(Square, const PieceChanges&, FeatureIndexList&, FeatureIndexList&);
+template bool collect_changed_features<WHITE>(Square, const PieceChanges&, FeatureIndexList&,
+                                              FeatureIndexList&);
+template bool collect_changed_features<BLACK>(Square, const PieceChanges&, FeatureIndexList&,
+                                              FeatureIndexList&);
 template void refresh_accumulator<WHITE>(const Position&);
 template void refresh_accumulator<BLACK>(const Position&);
 template void update_accumulator_incremental<WHITE>(const Position&, PositionState*, PositionState*);

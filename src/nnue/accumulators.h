@@ -15,8 +15,7 @@ struct FeatureIndexList {
     int count = 0;
     // False when full; the update then refreshes instead.
     bool push(uint32_t f) {
-        if (count == CAPACITY)
-            return false;
+        if (count == CAPACITY) return false;
         values[count++] = f;
         return true;
     }
@@ -40,7 +39,8 @@ void update_accumulator_incremental(const Position& pos, PositionState* ancestor
 // The same for up to two targets in one pass: first is the state right after
 // ancestor, second (or null) a later state on the same chain.
 template <Color P>
-void update_accumulator(const Position& pos, PositionState* ancestor, PositionState* first, PositionState* second);
+void update_accumulator(const Position& pos, PositionState* ancestor, PositionState* first,
+                        PositionState* second);
 
 // Search form: both perspectives of the current state computed.
 void prepare_accumulator(const Position& pos);

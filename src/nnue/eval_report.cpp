@@ -7,8 +7,8 @@
 
 #include "nnue/accumulators.h"
 #include "nnue/layer_stack.h"
-#include "nnue/score.h"
 #include "nnue/network.h"
+#include "nnue/score.h"
 #include "platform/output_lock.h"
 
 namespace Tavrek::Eval {
@@ -21,15 +21,11 @@ constexpr int BOARD_ROWS = 25, BOARD_COLUMNS = 65;
 
 void draw_cell(char (&board)[BOARD_ROWS][BOARD_COLUMNS], Square s, Piece pc, int32_t value) {
     const int x = 8 * file_of(s), y = 3 * (7 - rank_of(s));
-    for (int c = x + 1; c <= x + 7; ++c)
-        board[y][c] = board[y + 3][c] = '-';
-    for (int r = y + 1; r <= y + 2; ++r)
-        board[r][x] = board[r][x + 8] = '|';
+    for (int c = x + 1; c <= x + 7; ++c) board[y][c] = board[y + 3][c] = '-';
+    for (int r = y + 1; r <= y + 2; ++r) board[r][x] = board[r][x + 8] = '|';
     board[y][x] = board[y][x + 8] = board[y + 3][x] = board[y + 3][x + 8] = '+';
-    if (pc != NO_PIECE)
-        board[y + 1][x + 4] = PIECE_LETTERS[pc];
-    if (value != NO_SCORE)
-        format_value_cell(value, &board[y + 2][x + 2]);
+    if (pc != NO_PIECE) board[y + 1][x + 4] = PIECE_LETTERS[pc];
+    if (value != NO_SCORE) format_value_cell(value, &board[y + 2][x + 2]);
 }
 
 void clear_computed(Position& pos) {
@@ -112,8 +108,7 @@ void print_eval_report(const Position& pos, bool chess960, const std::string& ev
 
     std::ostringstream part;
     char board[BOARD_ROWS][BOARD_COLUMNS];
-    for (auto& row : board)
-        std::fill(std::begin(row), std::end(row), ' ');
+    for (auto& row : board) std::fill(std::begin(row), std::end(row), ' ');
     const int32_t base = report_network_value(copy);
     for (int f = 0; f < 8; ++f)
         for (int r = 0; r < 8; ++r) {
@@ -130,8 +125,7 @@ void print_eval_report(const Position& pos, bool chess960, const std::string& ev
             draw_cell(board, s, pc, value);
         }
     part << " NNUE derived piece values:\n";
-    for (const auto& row : board)
-        part << std::string(row, BOARD_COLUMNS) << "\n";
+    for (const auto& row : board) part << std::string(row, BOARD_COLUMNS) << "\n";
     part << "\n";
 
     NNUE::ensure_accumulators(copy);
@@ -151,25 +145,31 @@ void print_eval_report(const Position& pos, bool chess960, const std::string& ev
          << "|            |   (PSQT)   |  (Layers)  |            |\n"
          << separator;
     for (int b = 0; b < PSQT_BUCKETS; ++b) {
-        part << "|  " << b << "        " << " |  ";
+        part << "|  " << b << "        "
+             << " |  ";
         print_value_pawns(bucket_psqt[b], part);
-        part << "  " << " |  ";
+        part << "  "
+             << " |  ";
         print_value_pawns(bucket_positional[b], part);
-        part << "  " << " |  ";
+        part << "  "
+             << " |  ";
         print_value_pawns(bucket_psqt[b] + bucket_positional[b], part);
-        part << "  " << " |";
-        if (b == used)
-            part << " <-- this bucket is used";
+        part << "  "
+             << " |";
+        if (b == used) part << " <-- this bucket is used";
         part << "\n";
     }
     part << separator;
 
     outer << part.str() << "\n";
     outer << std::showpos;
-    outer << "NNUE evaluation        " << 0.01 * to_centipawns(report_network_value(copy)) << " (white side)\n";
+    outer << "NNUE evaluation        " << 0.01 * to_centipawns(report_network_value(copy))
+          << " (white side)\n";
     const Value final_value = evaluate_position(copy, neutral);
     outer << "Final evaluation       " << 0.01 * to_centipawns(us == WHITE ? final_value : -final_value)
-          << " (white side)" << " [with scaled NNUE, ...]" << "\n";
+          << " (white side)"
+          << " [with scaled NNUE, ...]"
+          << "\n";
 
     out << outer.str() << std::endl;
     sync_output_end(out);

@@ -19,8 +19,8 @@ Value evaluate_position(const Position& pos, const EvalContext& ctx) {
 
     // Wide intermediates: a fifty-move counter from a FEN text is not bounded
     // by the rules, and none of these products may overflow.
-    const int64_t threshold =
-        16 * r50 * r50 + std::abs(int64_t(ctx.best_value)) + std::abs(int64_t(ctx.root_material_balance)) + 2057;
+    const int64_t threshold = 16 * r50 * r50 + std::abs(int64_t(ctx.best_value)) +
+                              std::abs(int64_t(ctx.root_material_balance)) + 2057;
     int64_t v;
     if (std::abs(int64_t(simple)) >= threshold) {
         v = simple;

@@ -11,10 +11,10 @@ namespace Tavrek::Eval {
 // search thread owns one and passes it with every call; the evaluation report
 // passes a zeroed one.
 struct EvalContext {
-    int32_t best_value = -32001;         // latest root result of the thread
-    int32_t root_material_balance = 0;   // set at the search start
-    int32_t optimism[2] = {0, 0};        // [colour]
-    int32_t rating_bonus[2] = {0, 0};    // [colour]
+    int32_t best_value = -32001;        // latest root result of the thread
+    int32_t root_material_balance = 0;  // set at the search start
+    int32_t optimism[2] = {0, 0};       // [colour]
+    int32_t rating_bonus[2] = {0, 0};   // [colour]
 };
 
 // Value for the side to move, in [-DECISIVE_LIMIT, DECISIVE_LIMIT]. May bring

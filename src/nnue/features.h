@@ -45,7 +45,8 @@ inline constexpr int32_t PIECE_PLANE_BASE[2][16] = {
 template <Color Perspective>
 constexpr uint32_t feature_index(Square s, Piece pc, Square king) {
     return uint32_t((s ^ Detail::FEATURE_TABLES.square_flip[Perspective][king]) +
-                    Detail::PIECE_PLANE_BASE[Perspective][pc] + Detail::FEATURE_TABLES.king_bucket_base[Perspective][king]);
+                    Detail::PIECE_PLANE_BASE[Perspective][pc] +
+                    Detail::FEATURE_TABLES.king_bucket_base[Perspective][king]);
 }
 
 }  // namespace Tavrek::Eval::NNUE

@@ -12,8 +12,7 @@ const ByteIndexTable nnz_byte_index_table = [] {
     for (int m = 0; m < 256; ++m) {
         int k = 0;
         for (int bit = 0; bit < 8; ++bit)
-            if (m & (1 << bit))
-                t.rows[m][k++] = uint16_t(bit);
+            if (m & (1 << bit)) t.rows[m][k++] = uint16_t(bit);
     }
     return t;
 }();
@@ -38,13 +37,11 @@ inline const int16_t* row(const int16_t* weights, uint32_t feature) {
 inline void apply(Vec* acc, const int16_t* weights, const RowChanges& c, int offset) {
     for (int k = 0; k < c.removed_count; ++k) {
         const int16_t* r = row(weights, c.removed[k]) + offset;
-        for (int v = 0; v < TILE_VECS; ++v)
-            acc[v] = sub_16(acc[v], load(r + v * LANES_16));
+        for (int v = 0; v < TILE_VECS; ++v) acc[v] = sub_16(acc[v], load(r + v * LANES_16));
     }
     for (int k = 0; k < c.added_count; ++k) {
         const int16_t* r = row(weights, c.added[k]) + offset;
-        for (int v = 0; v < TILE_VECS; ++v)
-            acc[v] = add_16(acc[v], load(r + v * LANES_16));
+        for (int v = 0; v < TILE_VECS; ++v) acc[v] = add_16(acc[v], load(r + v * LANES_16));
     }
 }
 
@@ -54,8 +51,7 @@ inline void affine_groups(const uint8_t* input, const uint16_t* groups, int coun
     constexpr int ACCS = Outputs / LANES_32;
     constexpr size_t GROUP_BYTES = size_t(Outputs) * 4;
     Vec acc[ACCS];
-    for (int a = 0; a < ACCS; ++a)
-        acc[a] = load(biases + a * LANES_32);
+    for (int a = 0; a < ACCS; ++a) acc[a] = load(biases + a * LANES_32);
     // Unsigned offsets and two groups per round keep the scalar work of the
     // loop small next to its multiplies.
     int k = 0;
@@ -68,7 +64,8 @@ inline void affine_groups(const uint8_t* input, const uint16_t* groups, int coun
         const int8_t* w0 = weights + g0 * GROUP_BYTES;
         const int8_t* w1 = weights + g1 * GROUP_BYTES;
         for (int a = 0; a < ACCS; ++a)
-            acc[a] = dot_bytes_add(dot_bytes_add(acc[a], x0, load(w0 + a * VEC_BYTES)), x1, load(w1 + a * VEC_BYTES));
+            acc[a] = dot_bytes_add(dot_bytes_add(acc[a], x0, load(w0 + a * VEC_BYTES)), x1,
+                                   load(w1 + a * VEC_BYTES));
     }
     if (k < count) {
         const size_t g = groups[k];
@@ -76,11 +73,9 @@ inline void affine_groups(const uint8_t* input, const uint16_t* groups, int coun
         std::memcpy(&in, input + 4 * g, 4);
         const Vec x = set1_32(in);
         const int8_t* w = weights + g * GROUP_BYTES;
-        for (int a = 0; a < ACCS; ++a)
-            acc[a] = dot_bytes_add(acc[a], x, load(w + a * VEC_BYTES));
+        for (int a = 0; a < ACCS; ++a) acc[a] = dot_bytes_add(acc[a], x, load(w + a * VEC_BYTES));
     }
-    for (int a = 0; a < ACCS; ++a)
-        store(out + a * LANES_32, acc[a]);
+    for (int a = 0; a < ACCS; ++a) store(out + a * LANES_32, acc[a]);
 }
 
 }  // namespace
@@ -89,15 +84,12 @@ void apply_row_changes(const int16_t* weights, const int16_t* from, int16_t* to0
                        int16_t* to1, const RowChanges* c1) {
     for (int offset = 0; offset < ACCUMULATOR_SIZE; offset += TILE_LANES) {
         Vec acc[TILE_VECS];
-        for (int v = 0; v < TILE_VECS; ++v)
-            acc[v] = load(from + offset + v * LANES_16);
+        for (int v = 0; v < TILE_VECS; ++v) acc[v] = load(from + offset + v * LANES_16);
         apply(acc, weights, c0, offset);
-        for (int v = 0; v < TILE_VECS; ++v)
-            store(to0 + offset + v * LANES_16, acc[v]);
+        for (int v = 0; v < TILE_VECS; ++v) store(to0 + offset + v * LANES_16, acc[v]);
         if (to1) {
             apply(acc, weights, *c1, offset);
-            for (int v = 0; v < TILE_VECS; ++v)
-                store(to1 + offset + v * LANES_16, acc[v]);
+            for (int v = 0; v < TILE_VECS; ++v) store(to1 + offset + v * LANES_16, acc[v]);
         }
     }
 }

@@ -13,15 +13,15 @@ inline int16_t wrap_add(int16_t a, int16_t b) { return int16_t(uint16_t(uint16_t
 inline int16_t wrap_sub(int16_t a, int16_t b) { return int16_t(uint16_t(uint16_t(a) - uint16_t(b))); }
 inline int32_t sat16(int32_t x) { return std::clamp(x, -32768, 32767); }
 
-const int16_t* row(const int16_t* weights, uint32_t feature) { return weights + size_t(feature) * ACCUMULATOR_SIZE; }
+const int16_t* row(const int16_t* weights, uint32_t feature) {
+    return weights + size_t(feature) * ACCUMULATOR_SIZE;
+}
 
 void apply(int16_t* acc, const int16_t* weights, const RowChanges& c) {
     for (int k = 0; k < c.removed_count; ++k)
-        for (int j = 0; j < ACCUMULATOR_SIZE; ++j)
-            acc[j] = wrap_sub(acc[j], row(weights, c.removed[k])[j]);
+        for (int j = 0; j < ACCUMULATOR_SIZE; ++j) acc[j] = wrap_sub(acc[j], row(weights, c.removed[k])[j]);
     for (int k = 0; k < c.added_count; ++k)
-        for (int j = 0; j < ACCUMULATOR_SIZE; ++j)
-            acc[j] = wrap_add(acc[j], row(weights, c.added[k])[j]);
+        for (int j = 0; j < ACCUMULATOR_SIZE; ++j) acc[j] = wrap_add(acc[j], row(weights, c.added[k])[j]);
 }
 
 template <int Outputs>
@@ -58,8 +58,7 @@ void apply_row_changes_fused(const int16_t* weights, const int16_t* from, int16_
                              uint32_t removed0, int64_t removed1) {
     for (int j = 0; j < ACCUMULATOR_SIZE; ++j) {
         int16_t v = wrap_sub(wrap_add(from[j], row(weights, added)[j]), row(weights, removed0)[j]);
-        if (removed1 >= 0)
-            v = wrap_sub(v, row(weights, uint32_t(removed1))[j]);
+        if (removed1 >= 0) v = wrap_sub(v, row(weights, uint32_t(removed1))[j]);
         to[j] = v;
     }
 }

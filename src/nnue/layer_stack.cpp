@@ -49,20 +49,21 @@ int32_t LayerStack::propagate(const uint8_t* features) const {
     fc0.propagate(features, sc.fc0_sums);
     fc0_activations(sc.fc0_sums, sc.fc1_input);
 
-    Kernels::affine_groups_32(sc.fc1_input, DENSE_GROUPS, FC1_INPUTS / 4, fc1.weights, fc1.biases, sc.fc1_sums);
+    Kernels::affine_groups_32(sc.fc1_input, DENSE_GROUPS, FC1_INPUTS / 4, fc1.weights, fc1.biases,
+                              sc.fc1_sums);
     for (int o = 0; o < FC1_OUTPUTS; ++o)
         sc.fc2_input[o] = uint8_t(std::clamp(sat16(sc.fc1_sums[o]) >> 6, 0, 127));
 
     // 32-bit sums and products wrap (in unsigned) rather than overflow.
     uint32_t z = uint32_t(fc2.bias);
-    for (int i = 0; i < FC2_INPUTS; ++i)
-        z += uint32_t(sc.fc2_input[i] * fc2.weights[i]);
+    for (int i = 0; i < FC2_INPUTS; ++i) z += uint32_t(sc.fc2_input[i] * fc2.weights[i]);
     const int32_t skip = int32_t(uint32_t(sc.fc0_sums[FC0_OUTPUTS - 1]) * 9600u) / 8128;
     return int32_t(z + uint32_t(skip));
 }
 
 int32_t psqt_term(const Accumulator& acc, Color side_to_move, int bucket) {
-    return int32_t(uint32_t(acc.psqt[side_to_move][bucket]) - uint32_t(acc.psqt[side_to_move ^ 1][bucket])) / 2;
+    return int32_t(uint32_t(acc.psqt[side_to_move][bucket]) - uint32_t(acc.psqt[side_to_move ^ 1][bucket])) /
+           2;
 }
 
 }  // namespace Tavrek::Eval::NNUE

@@ -17,8 +17,7 @@ uint32_t encoded_size(T value) {
         uint32_t b = uint32_t(v) & 0x7F;
         v >>= 7;  // arithmetic: C++20 defines it for negative values
         ++n;
-        if (((b & 0x40) == 0 && v == 0) || ((b & 0x40) != 0 && v == -1))
-            return n;
+        if (((b & 0x40) == 0 && v == 0) || ((b & 0x40) != 0 && v == -1)) return n;
     }
 }
 
@@ -45,8 +44,7 @@ bool read_leb128_block(std::istream& is, T* out, size_t count) {
     char marker[LEB128_MARKER_SIZE];
     is.read(marker, LEB128_MARKER_SIZE);  // content not compared
     uint32_t remaining = 0;
-    if (!is || !read_u32(is, remaining))
-        return false;
+    if (!is || !read_u32(is, remaining)) return false;
 
     // Zero-filled, and only the bytes actually read are ever taken from it.
     unsigned char buffer[BUFFER_SIZE] = {};
@@ -58,11 +56,9 @@ bool read_leb128_block(std::istream& is, T* out, size_t count) {
             // A byte count that runs out before the last value is as bad as a
             // file cut short: both end the block here.
             const uint32_t want = std::min(remaining, BUFFER_SIZE);
-            if (want == 0)
-                return false;
+            if (want == 0) return false;
             is.read(reinterpret_cast<char*>(buffer), want);
-            if (!is)
-                return false;
+            if (!is) return false;
             remaining -= want;
             filled = want;
             pos = 0;
@@ -79,8 +75,7 @@ bool read_leb128_block(std::istream& is, T* out, size_t count) {
         result = (result | ((byte & 0x7F) << shift)) & mask;
         shift += 7;
         if ((byte & 0x80) == 0) {
-            if (shift < width && (byte & 0x40))
-                result = (result | (~0u << shift)) & mask;
+            if (shift < width && (byte & 0x40)) result = (result | (~0u << shift)) & mask;
             out[n++] = static_cast<T>(result);  // modular conversion (C++20)
             result = shift = 0;
         } else if (shift >= width) {
@@ -96,8 +91,7 @@ template <typename T>
 bool write_leb128_block(std::ostream& os, const T* values, size_t count) {
     os.write(LEB128_MARKER, LEB128_MARKER_SIZE);
     uint32_t total = 0;
-    for (size_t n = 0; n < count; ++n)
-        total += encoded_size(values[n]);
+    for (size_t n = 0; n < count; ++n) total += encoded_size(values[n]);
     write_u32(os, total);
 
     char buffer[BUFFER_SIZE];
@@ -113,12 +107,10 @@ bool write_leb128_block(std::ostream& os, const T* values, size_t count) {
                 os.write(buffer, BUFFER_SIZE);
                 pos = 0;
             }
-            if (last)
-                break;
+            if (last) break;
         }
     }
-    if (pos)
-        os.write(buffer, pos);
+    if (pos) os.write(buffer, pos);
     return bool(os);
 }
 

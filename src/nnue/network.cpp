@@ -1,8 +1,8 @@
 #include "nnue/network.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -42,8 +42,7 @@ T* allocate_zeroed_block(size_t alignment, const char* what) {
 
 NetworkView current_view() {
     NetworkView v{input_layer, {}};
-    for (int s = 0; s < LAYER_STACK_COUNT; ++s)
-        v.stacks[s] = layer_stacks[s];
+    for (int s = 0; s < LAYER_STACK_COUNT; ++s) v.stacks[s] = layer_stacks[s];
     return v;
 }
 
@@ -105,25 +104,21 @@ void init(const std::string& eval_file, const std::string& binary_directory) {
     const std::string name = requested_network_name(eval_file);
     const std::string places[] = {"<internal>", "", binary_directory};
     for (const std::string& place : places) {
-        if (current_network_name == name)
-            continue;
+        if (current_network_name == name) continue;
         if (place == "<internal>") {
-            if (name != DEFAULT_NETWORK_NAME)
-                continue;
+            if (name != DEFAULT_NETWORK_NAME) continue;
             // The get area is only read; the put area is never written.
             MemoryBuffer buffer(const_cast<char*>(reinterpret_cast<const char*>(embedded_network_data())),
                                 embedded_network_size());
             std::istream stream(&buffer);
             allocate_network();
             network_file_name = name;
-            if (read_network(stream))
-                current_network_name = name;
+            if (read_network(stream)) current_network_name = name;
         } else {
             std::ifstream file(place + name, std::ios::binary);
             allocate_network();
             network_file_name = name;
-            if (read_network(file))
-                current_network_name = name;
+            if (read_network(file)) current_network_name = name;
         }
     }
 }
@@ -139,10 +134,10 @@ void verify_network(const std::string& eval_file) {
         "The network file " + name + " was not loaded successfully.",
         "The UCI option EvalFile might need to specify the full path, including the directory name, to the "
         "network file.",
-        std::string("The default net can be downloaded from: ") + NETWORK_DOWNLOAD_BASE + DEFAULT_NETWORK_NAME,
+        std::string("The default net can be downloaded from: ") + NETWORK_DOWNLOAD_BASE +
+            DEFAULT_NETWORK_NAME,
         "The engine will be terminated now."};
-    for (const std::string& line : lines)
-        print_line("info string ERROR: " + line);
+    for (const std::string& line : lines) print_line("info string ERROR: " + line);
     // The lines above are the whole message; nothing goes to standard error.
     std::cout.flush();
     std::fflush(nullptr);
@@ -155,7 +150,8 @@ void export_network(const std::string& rest) {
     words >> file_name;
     if (file_name.empty()) {
         if (current_network_name != DEFAULT_NETWORK_NAME) {
-            print_line("Failed to export a net. A non-embedded net can only be saved if the filename is specified");
+            print_line(
+                "Failed to export a net. A non-embedded net can only be saved if the filename is specified");
             return;
         }
         file_name = DEFAULT_NETWORK_NAME;

@@ -32,7 +32,7 @@ static_assert(LAYER_STACK_FILE_SIZE == 42216);
 
 struct alignas(64) InputLayer {
     int16_t biases[ACCUMULATOR_SIZE];
-    int16_t weights[FEATURE_COUNT][ACCUMULATOR_SIZE];  // [feature][neuron]
+    int16_t weights[FEATURE_COUNT][ACCUMULATOR_SIZE];   // [feature][neuron]
     int32_t psqt_weights[FEATURE_COUNT][PSQT_BUCKETS];  // [feature][bucket]
 };
 static_assert(sizeof(InputLayer) == 116069376);

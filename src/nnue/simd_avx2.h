@@ -22,7 +22,9 @@ inline Vec add_32(Vec a, Vec b) { return _mm256_add_epi32(a, b); }
 inline Vec clamp_16(Vec a, Vec lo, Vec hi) { return _mm256_max_epi16(_mm256_min_epi16(a, hi), lo); }
 inline Vec mullo_16(Vec a, Vec b) { return _mm256_mullo_epi16(a, b); }
 template <int N>
-inline Vec shift_right_16(Vec a) { return _mm256_srli_epi16(a, N); }
+inline Vec shift_right_16(Vec a) {
+    return _mm256_srli_epi16(a, N);
+}
 
 // Packs two vectors of 16-bit lanes into unsigned bytes with saturation, in
 // lane order (the instruction packs within 128-bit halves; the permute undoes

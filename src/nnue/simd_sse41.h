@@ -22,7 +22,9 @@ inline Vec add_32(Vec a, Vec b) { return _mm_add_epi32(a, b); }
 inline Vec clamp_16(Vec a, Vec lo, Vec hi) { return _mm_max_epi16(_mm_min_epi16(a, hi), lo); }
 inline Vec mullo_16(Vec a, Vec b) { return _mm_mullo_epi16(a, b); }
 template <int N>
-inline Vec shift_right_16(Vec a) { return _mm_srli_epi16(a, N); }
+inline Vec shift_right_16(Vec a) {
+    return _mm_srli_epi16(a, N);
+}
 
 // Packs two vectors of 16-bit lanes into unsigned bytes with saturation, in
 // lane order.
@@ -32,7 +34,8 @@ inline Vec pack_u8(Vec a, Vec b) { return _mm_packus_epi16(a, b); }
 inline uint32_t positive_lanes_32(const void* p) {
     const Vec* v = static_cast<const Vec*>(p);
     const int lo = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_load_si128(v), _mm_setzero_si128())));
-    const int hi = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_load_si128(v + 1), _mm_setzero_si128())));
+    const int hi =
+        _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(_mm_load_si128(v + 1), _mm_setzero_si128())));
     return uint32_t(lo | hi << 4);
 }
 constexpr int LANES_32_PER_MASK = 8;

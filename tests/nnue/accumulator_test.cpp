@@ -1,13 +1,12 @@
 // Accumulators along the chain of states: every incremental path must equal
 // a refresh bit for bit, and the walks choose the paths they promise.
-#include "nnue/accumulators.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <vector>
 
 #include "board/position.h"
+#include "nnue/accumulators.h"
 #include "nnue/board_setup.h"
 #include "nnue/network.h"
 
@@ -32,14 +31,11 @@ struct Rng {
 void load_wrapping_network() {
     allocate_network();
     Rng rng(0xA5A5A5A5F00DF00Dull);
-    for (auto& b : input_layer->biases)
-        b = int16_t(rng.next());
+    for (auto& b : input_layer->biases) b = int16_t(rng.next());
     for (auto& row : input_layer->weights)
-        for (auto& w : row)
-            w = int16_t(rng.next());
+        for (auto& w : row) w = int16_t(rng.next());
     for (auto& row : input_layer->psqt_weights)
-        for (auto& w : row)
-            w = int32_t(uint32_t(rng.next()));
+        for (auto& w : row) w = int32_t(uint32_t(rng.next()));
     current_network_name = "wrapping";
 }
 
@@ -49,8 +45,7 @@ std::vector<Move> legal_moves(const Position& pos) {
     std::vector<Move> moves;
     for (Square from = 0; from < 64; ++from) {
         const Piece pc = pos.piece_on(from);
-        if (pc == NO_PIECE || color_of(pc) != pos.side_to_move())
-            continue;
+        if (pc == NO_PIECE || color_of(pc) != pos.side_to_move()) continue;
         for (Square to = 0; to < 64; ++to) {
             Move candidates[6];
             int n = 0;
@@ -74,8 +69,7 @@ std::vector<Move> legal_moves(const Position& pos) {
 void expect_equal_to_refresh(const Position& pos, const char* where) {
     Accumulator& acc = pos.state()->accumulator;
     for (Color p : {WHITE, BLACK}) {
-        if (!acc.computed[p])
-            continue;
+        if (!acc.computed[p]) continue;
         int16_t values[ACCUMULATOR_SIZE];
         int32_t psqt[PSQT_BUCKETS];
         std::memcpy(values, acc.values[p], sizeof values);
@@ -171,12 +165,12 @@ TEST_F(Accumulators, SpecialMovesMatchRefresh) {
         PieceType promo;
     };
     const Case cases[] = {
-        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 4, 7, CASTLING, KNIGHT},          // white short castling
-        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", 60, 56, CASTLING, KNIGHT},        // black long castling
-        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2", 36, 43, EN_PASSANT, KNIGHT},         // en passant
-        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", 49, 57, PROMOTION, QUEEN},             // promotion
-        {"2r1k3/1P6/8/8/8/8/8/4K3 w - - 0 1", 49, 58, PROMOTION, KNIGHT},          // promotion with capture
-        {"4k3/8/8/8/8/8/3q4/4K3 w - - 0 1", 4, 11, NORMAL, KNIGHT},                // king captures
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", 4, 7, CASTLING, KNIGHT},    // white short castling
+        {"r3k2r/8/8/8/8/8/8/R3K2R b KQkq - 0 1", 60, 56, CASTLING, KNIGHT},  // black long castling
+        {"4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 2", 36, 43, EN_PASSANT, KNIGHT},   // en passant
+        {"4k3/1P6/8/8/8/8/8/4K3 w - - 0 1", 49, 57, PROMOTION, QUEEN},       // promotion
+        {"2r1k3/1P6/8/8/8/8/8/4K3 w - - 0 1", 49, 58, PROMOTION, KNIGHT},    // promotion with capture
+        {"4k3/8/8/8/8/8/3q4/4K3 w - - 0 1", 4, 11, NORMAL, KNIGHT},          // king captures
     };
     for (const Case& c : cases) {
         set(c.fen);
@@ -209,7 +203,8 @@ TEST_F(Accumulators, BudgetDecidesBetweenUpdateAndRefresh) {
         const char* fen;
         bool first_computed;
     };
-    const Case cases[] = {{"4k3/8/8/8/8/8/8/4K2N w - - 0 1", false}, {"4k3/p7/8/8/8/8/8/4K2N w - - 0 1", true}};
+    const Case cases[] = {{"4k3/8/8/8/8/8/8/4K2N w - - 0 1", false},
+                          {"4k3/p7/8/8/8/8/8/4K2N w - - 0 1", true}};
     for (const Case& c : cases) {
         set(c.fen);
         ensure_accumulators(pos_);

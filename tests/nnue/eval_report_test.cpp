@@ -32,8 +32,7 @@ std::string pawns(int32_t v) {
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream is(text);
-    for (std::string line; std::getline(is, line);)
-        lines.push_back(line);
+    for (std::string line; std::getline(is, line);) lines.push_back(line);
     return lines;
 }
 
@@ -60,19 +59,17 @@ protected:
 
 TEST(EvalReportText, ValueCells) {
     const std::pair<int32_t, const char*> cases[] = {
-        {0, " 0.00"}, {82, "+0.25"}, {-1, "-0.00"}, {4048, "+12.3"}, {33000, "+100 "}, {-33000, "-100 "},
-        {-328, "-1.00"}, {3280, "+10.0"},
+        {0, " 0.00"},     {82, "+0.25"},     {-1, "-0.00"},   {4048, "+12.3"},
+        {33000, "+100 "}, {-33000, "-100 "}, {-328, "-1.00"}, {3280, "+10.0"},
     };
-    for (const auto& [v, text] : cases)
-        EXPECT_EQ(cell(v), text) << v;
+    for (const auto& [v, text] : cases) EXPECT_EQ(cell(v), text) << v;
 }
 
 TEST(EvalReportText, PawnFigures) {
     const std::pair<int32_t, const char*> cases[] = {
         {82, "+  0.25"}, {-4048, "- 12.34"}, {0, "   0.00"}, {-1, "-  0.00"}, {32802, "+100.00"},
     };
-    for (const auto& [v, text] : cases)
-        EXPECT_EQ(pawns(v), text) << v;
+    for (const auto& [v, text] : cases) EXPECT_EQ(pawns(v), text) << v;
 }
 
 TEST_F(EvalReport, LayoutOfTheStartPosition) {
@@ -83,8 +80,7 @@ TEST_F(EvalReport, LayoutOfTheStartPosition) {
     EXPECT_EQ(lines[1], "");
     EXPECT_EQ(lines[2], "");
     EXPECT_EQ(lines[3], " NNUE derived piece values:");
-    for (int r = 0; r < 25; ++r)
-        EXPECT_EQ(lines[4 + r].size(), 65u) << "board row " << r;
+    for (int r = 0; r < 25; ++r) EXPECT_EQ(lines[4 + r].size(), 65u) << "board row " << r;
     EXPECT_EQ(lines[4], "+-------+-------+-------+-------+-------+-------+-------+-------+");
     EXPECT_EQ(lines[5].substr(0, 17), "|   r   |   n   |");
     EXPECT_EQ(lines[5].substr(32, 9), "|   k   |");
@@ -172,7 +168,9 @@ TEST_F(EvalReport, InCheckPrintsOneLineAndLeavesTheThreadAlone) {
     ctx.best_value = 1234;
     ctx.optimism[WHITE] = 5;
     const std::string text = report("4k3/8/8/8/8/8/4q3/4K3 w - - 0 1", &ctx);
-    EXPECT_EQ(text, "info string NNUE evaluation using nn-0000000000a0.nnue\n\nFinal evaluation: none (in check)\n");
+    EXPECT_EQ(
+        text,
+        "info string NNUE evaluation using nn-0000000000a0.nnue\n\nFinal evaluation: none (in check)\n");
     EXPECT_EQ(ctx.best_value, 1234);
     EXPECT_EQ(ctx.optimism[WHITE], 5);
 }
@@ -186,8 +184,8 @@ TEST_F(EvalReport, ZeroesTheThreadFieldsAndLeavesThePositionAlone) {
     ctx.rating_bonus[WHITE] = 69;
     ctx.rating_bonus[BLACK] = -69;
     states_ = StateList(1);
-    pos_.set_from_fen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", false, &states_.back(),
-                      nullptr);
+    pos_.set_from_fen("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3", false,
+                      &states_.back(), nullptr);
     NNUE::ensure_accumulators(pos_);
     const Accumulator before = pos_.state()->accumulator;
     const std::string fen = pos_.to_fen();
@@ -197,7 +195,8 @@ TEST_F(EvalReport, ZeroesTheThreadFieldsAndLeavesThePositionAlone) {
     EXPECT_NE(text.find("Final evaluation"), std::string::npos);
     EXPECT_EQ(ctx.best_value, 0);
     EXPECT_EQ(ctx.root_material_balance, 0);
-    EXPECT_EQ(ctx.optimism[WHITE] | ctx.optimism[BLACK] | ctx.rating_bonus[WHITE] | ctx.rating_bonus[BLACK], 0);
+    EXPECT_EQ(ctx.optimism[WHITE] | ctx.optimism[BLACK] | ctx.rating_bonus[WHITE] | ctx.rating_bonus[BLACK],
+              0);
     EXPECT_EQ(pos_.to_fen(), fen);
     EXPECT_EQ(std::memcmp(&before, &pos_.state()->accumulator, sizeof before), 0);
     EXPECT_EQ(states_.size(), 1u);

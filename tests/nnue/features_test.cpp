@@ -18,15 +18,16 @@ TEST(FeatureIndex, SpotValues) {
         uint32_t expected;
     };
     const Case cases[] = {
-        {WHITE, 8, make_piece(WHITE, PAWN), 4, 704 * 31 + 8},                // a2, king e1: own first rank
-        {WHITE, 8, make_piece(WHITE, PAWN), 3, 704 * 31 + (8 ^ 7)},          // king d1: mirrored
-        {BLACK, 8, make_piece(WHITE, PAWN), 60, 704 * 31 + 64 + (8 ^ 56)},   // opponent's pawn for black
-        {WHITE, 63, make_piece(BLACK, KING), 63, 640 + 0 + (63 ^ 0)},        // king on h8: bucket 0
+        {WHITE, 8, make_piece(WHITE, PAWN), 4, 704 * 31 + 8},               // a2, king e1: own first rank
+        {WHITE, 8, make_piece(WHITE, PAWN), 3, 704 * 31 + (8 ^ 7)},         // king d1: mirrored
+        {BLACK, 8, make_piece(WHITE, PAWN), 60, 704 * 31 + 64 + (8 ^ 56)},  // opponent's pawn for black
+        {WHITE, 63, make_piece(BLACK, KING), 63, 640 + 0 + (63 ^ 0)},       // king on h8: bucket 0
         {WHITE, 9, make_piece(WHITE, QUEEN), 9, 704 * (4 * 6 + 1) + 512 + (9 ^ 7)},
         {BLACK, 50, make_piece(BLACK, ROOK), 50, 704 * (4 * 6 + 2) + 384 + (50 ^ 63)},
     };
     for (const Case& c : cases) {
-        const uint32_t got = c.p == WHITE ? feature_index<WHITE>(c.s, c.pc, c.king) : feature_index<BLACK>(c.s, c.pc, c.king);
+        const uint32_t got =
+            c.p == WHITE ? feature_index<WHITE>(c.s, c.pc, c.king) : feature_index<BLACK>(c.s, c.pc, c.king);
         EXPECT_EQ(got, c.expected) << "perspective " << c.p << " square " << c.s << " piece " << c.pc;
     }
 }

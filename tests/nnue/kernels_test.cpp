@@ -37,12 +37,11 @@ struct AlignedArray {
 // Values that sit on every edge of the transform's clamps, mixed with
 // full-range noise.
 int16_t edgy_value(Rng& rng) {
-    static constexpr int16_t edges[] = {-32768, -129, -128, -1, 0, 1, 2, 63, 64, 126, 127, 128, 129, 255, 32767};
+    static constexpr int16_t edges[] = {-32768, -129, -128, -1,  0,   1,   2,    63,
+                                        64,     126,  127,  128, 129, 255, 32767};
     const int pick = rng.range(0, 3);
-    if (pick == 0)
-        return edges[rng.range(0, int(std::size(edges)) - 1)];
-    if (pick == 1)
-        return int16_t(rng.range(-32768, 32767));
+    if (pick == 0) return edges[rng.range(0, int(std::size(edges)) - 1)];
+    if (pick == 1) return int16_t(rng.range(-32768, 32767));
     return int16_t(rng.range(-20, 150));
 }
 
@@ -57,14 +56,12 @@ TEST(NnueKernels, RowChangesMatchReferenceWithWrapAround) {
         r0(ACCUMULATOR_SIZE), r1(ACCUMULATOR_SIZE);
 
     for (int round = 0; round < 200; ++round) {
-        for (int j = 0; j < ACCUMULATOR_SIZE; ++j)
-            from.data[j] = int16_t(rng.range(-32768, 32767));
+        for (int j = 0; j < ACCUMULATOR_SIZE; ++j) from.data[j] = int16_t(rng.range(-32768, 32767));
         uint32_t lists[4][32];
         int counts[4];
         for (int l = 0; l < 4; ++l) {
             counts[l] = rng.range(0, 32);
-            for (int k = 0; k < counts[l]; ++k)
-                lists[l][k] = uint32_t(rng.range(0, ROWS - 1));
+            for (int k = 0; k < counts[l]; ++k) lists[l][k] = uint32_t(rng.range(0, ROWS - 1));
         }
         const RowChanges c0{lists[0], counts[0], lists[1], counts[1]};
         const RowChanges c1{lists[2], counts[2], lists[3], counts[3]};
@@ -87,14 +84,13 @@ TEST(NnueKernels, RowChangesMatchReferenceWithWrapAround) {
 TEST(NnueKernels, FusedFormEqualsGeneralForm) {
     Rng rng;
     AlignedArray<int16_t> weights(size_t(ROWS) * ACCUMULATOR_SIZE);
-    for (size_t k = 0; k < weights.size; ++k)
-        weights.data[k] = int16_t(rng.range(-32768, 32767));
+    for (size_t k = 0; k < weights.size; ++k) weights.data[k] = int16_t(rng.range(-32768, 32767));
     AlignedArray<int16_t> from(ACCUMULATOR_SIZE), fused(ACCUMULATOR_SIZE), general(ACCUMULATOR_SIZE);
-    for (int j = 0; j < ACCUMULATOR_SIZE; ++j)
-        from.data[j] = int16_t(rng.range(-32768, 32767));
+    for (int j = 0; j < ACCUMULATOR_SIZE; ++j) from.data[j] = int16_t(rng.range(-32768, 32767));
     uint32_t added[1] = {5}, removed[2] = {9, 17};
     Kernels::apply_row_changes_fused(weights.data, from.data, fused.data, 5, 9, 17);
-    Kernels::apply_row_changes(weights.data, from.data, general.data, {removed, 2, added, 1}, nullptr, nullptr);
+    Kernels::apply_row_changes(weights.data, from.data, general.data, {removed, 2, added, 1}, nullptr,
+                               nullptr);
     EXPECT_EQ(std::memcmp(fused.data, general.data, ACCUMULATOR_SIZE * 2), 0);
 }
 
@@ -103,15 +99,13 @@ TEST(NnueKernels, TransformMatchesReferenceAtClampEdges) {
     AlignedArray<int16_t> values(ACCUMULATOR_SIZE);
     AlignedArray<uint8_t> v(HALF_SIZE), r(HALF_SIZE);
     for (int round = 0; round < 100; ++round) {
-        for (int j = 0; j < ACCUMULATOR_SIZE; ++j)
-            values.data[j] = edgy_value(rng);
+        for (int j = 0; j < ACCUMULATOR_SIZE; ++j) values.data[j] = edgy_value(rng);
         Kernels::transform_half(values.data, v.data);
         Reference::transform_half(values.data, r.data);
         ASSERT_EQ(std::memcmp(v.data, r.data, HALF_SIZE), 0) << "round " << round;
     }
     // The largest output: 127 x 127 >> 7 = 126; any clamp past 127 stays there.
-    for (int j = 0; j < ACCUMULATOR_SIZE; ++j)
-        values.data[j] = j % 2 ? 32767 : 127;
+    for (int j = 0; j < ACCUMULATOR_SIZE; ++j) values.data[j] = j % 2 ? 32767 : 127;
     Kernels::transform_half(values.data, v.data);
     EXPECT_TRUE(std::all_of(v.data, v.data + HALF_SIZE, [](uint8_t b) { return b == 126; }));
 }
@@ -147,19 +141,15 @@ TEST(NnueKernels, GroupedLayersMatchReferenceIncludingSaturation) {
         const int top = round % 2 ? 255 : 127;
         for (int j = 0; j < ACCUMULATOR_SIZE; ++j)
             input.data[j] = uint8_t(rng.range(0, 3) ? 0 : rng.range(0, top));
-        for (size_t k = 0; k < w16.size; ++k)
-            w16.data[k] = int8_t(rng.range(-128, 127));
-        for (size_t k = 0; k < w32.size; ++k)
-            w32.data[k] = int8_t(rng.range(-128, 127));
+        for (size_t k = 0; k < w16.size; ++k) w16.data[k] = int8_t(rng.range(-128, 127));
+        for (size_t k = 0; k < w32.size; ++k) w32.data[k] = int8_t(rng.range(-128, 127));
         for (int o = 0; o < 32; ++o) {
             b32[o] = rng.range(-100000, 100000);
-            if (o < 16)
-                b16[o] = rng.range(-100000, 100000);
+            if (o < 16) b16[o] = rng.range(-100000, 100000);
         }
         std::vector<uint16_t> groups;
         for (int g = 0; g < ACCUMULATOR_SIZE / 4; ++g)
-            if (rng.range(0, 2) == 0)
-                groups.push_back(uint16_t(g));
+            if (rng.range(0, 2) == 0) groups.push_back(uint16_t(g));
         Kernels::affine_groups_16(input.data, groups.data(), int(groups.size()), w16.data, b16, v);
         Reference::affine_groups_16(input.data, groups.data(), int(groups.size()), w16.data, b16, r);
         ASSERT_TRUE(std::equal(v, v + 16, r)) << "fc0 round " << round;

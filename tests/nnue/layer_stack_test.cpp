@@ -53,8 +53,7 @@ int32_t plain_propagate(const LayerStack& st, const uint8_t* in) {
     int64_t z = st.fc2.bias;
     for (int o = 0; o < 32; ++o) {
         int64_t y = st.fc1.biases[o];
-        for (int i = 0; i < 32; ++i)
-            y += int64_t(x1[i]) * st.fc1.weights[grouped_index(32, o, i)];
+        for (int i = 0; i < 32; ++i) y += int64_t(x1[i]) * st.fc1.weights[grouped_index(32, o, i)];
         z += std::clamp<int64_t>(sat16(y) >> 6, 0, 127) * st.fc2.weights[o];
     }
     // The skip product is a 32-bit product: it wraps for very large sums.
@@ -70,9 +69,8 @@ TEST(LayerStack, ActivationEdges) {
         uint8_t squared, clipped;
     };
     const Case cases[] = {
-        {0, 0, 0},        {8127, 125, 126}, {8128, 126, 127}, {8159, 126, 127}, {8160, 127, 127},
-        {-8160, 127, 0},  {-1, 0, 0},       {-64, 0, 0},      {63, 0, 0},       {64, 0, 1},
-        {40000, 127, 127}, {-40000, 127, 0},
+        {0, 0, 0},  {8127, 125, 126}, {8128, 126, 127}, {8159, 126, 127}, {8160, 127, 127},  {-8160, 127, 0},
+        {-1, 0, 0}, {-64, 0, 0},      {63, 0, 0},       {64, 0, 1},       {40000, 127, 127}, {-40000, 127, 0},
     };
     for (const auto& c : cases) {
         int32_t sums[16] = {};
@@ -95,7 +93,8 @@ TEST(LayerStack, ActivationEdges) {
 
 TEST(LayerStack, SkipTerm) {
     alignas(64) uint8_t features[ACCUMULATOR_SIZE] = {};
-    const std::pair<int32_t, int32_t> cases[] = {{1, 1}, {-1, -1}, {8128, 9600}, {0, 0}, {-8128, -9600}, {100, 118}};
+    const std::pair<int32_t, int32_t> cases[] = {{1, 1}, {-1, -1},       {8128, 9600},
+                                                 {0, 0}, {-8128, -9600}, {100, 118}};
     for (const auto& [x15, expected] : cases) {
         StackPtr st = zero_stack();
         st->fc0.biases[15] = x15;
@@ -106,10 +105,8 @@ TEST(LayerStack, SkipTerm) {
 TEST(LayerStack, ZeroInputGivesBiases) {
     Rng rng;
     StackPtr st = zero_stack();
-    for (auto& w : st->fc0.weights)
-        w = int8_t(rng.range(-128, 127));
-    for (auto& b : st->fc0.biases)
-        b = rng.range(-50000, 50000);
+    for (auto& w : st->fc0.weights) w = int8_t(rng.range(-128, 127));
+    for (auto& b : st->fc0.biases) b = rng.range(-50000, 50000);
     alignas(64) uint8_t features[ACCUMULATOR_SIZE] = {};
     int32_t out[16];
     st->fc0.propagate(features, out);
@@ -121,22 +118,16 @@ TEST(LayerStack, PassMatchesLayerDefinitions) {
     StackPtr st = zero_stack();
     alignas(64) uint8_t features[ACCUMULATOR_SIZE];
     for (int round = 0; round < 20; ++round) {
-        for (auto& w : st->fc0.weights)
-            w = int8_t(rng.range(-128, 127));
-        for (auto& w : st->fc1.weights)
-            w = int8_t(rng.range(-128, 127));
-        for (auto& w : st->fc2.weights)
-            w = int8_t(rng.range(-128, 127));
+        for (auto& w : st->fc0.weights) w = int8_t(rng.range(-128, 127));
+        for (auto& w : st->fc1.weights) w = int8_t(rng.range(-128, 127));
+        for (auto& w : st->fc2.weights) w = int8_t(rng.range(-128, 127));
         // Small and large biases: activations both inside and beyond their clamps.
         const int spread = round % 2 ? 3000 : 300000;
-        for (auto& b : st->fc0.biases)
-            b = rng.range(-spread, spread);
-        for (auto& b : st->fc1.biases)
-            b = rng.range(-spread, spread);
+        for (auto& b : st->fc0.biases) b = rng.range(-spread, spread);
+        for (auto& b : st->fc1.biases) b = rng.range(-spread, spread);
         st->fc2.bias = rng.range(-1000, 1000);
         const int density = round % 5;
-        for (auto& f : features)
-            f = rng.range(0, 4) < density ? uint8_t(rng.range(0, 126)) : 0;
+        for (auto& f : features) f = rng.range(0, 4) < density ? uint8_t(rng.range(0, 126)) : 0;
         ASSERT_EQ(st->propagate(features), plain_propagate(*st, features)) << "round " << round;
     }
 }
@@ -154,8 +145,7 @@ TEST(LayerStack, LastTwoFc1InputsStayZeroInEveryThread) {
     st->fc2.bias = 77;
     alignas(64) uint8_t features[ACCUMULATOR_SIZE] = {};
     auto passes = [&] {
-        for (int k = 0; k < 3; ++k)
-            EXPECT_EQ(st->propagate(features), 77);
+        for (int k = 0; k < 3; ++k) EXPECT_EQ(st->propagate(features), 77);
     };
     passes();
     std::thread fresh(passes);

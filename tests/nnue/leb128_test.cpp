@@ -78,12 +78,18 @@ TEST(Leb128, OverlongValueIsNotStoredAndNextByteStartsNextValue) {
 
 TEST(Leb128, EncodesShortestForm) {
     const std::pair<int16_t, std::vector<unsigned char>> cases[] = {
-        {63, {0x3F}},  {64, {0xC0, 0x00}}, {-64, {0x40}}, {-65, {0xBF, 0x7F}}, {0, {0x00}},
-        {-1, {0x7F}},  {128, {0x80, 0x01}}, {-129, {0xFF, 0x7E}}, {32767, {0xFF, 0xFF, 0x01}},
+        {63, {0x3F}},
+        {64, {0xC0, 0x00}},
+        {-64, {0x40}},
+        {-65, {0xBF, 0x7F}},
+        {0, {0x00}},
+        {-1, {0x7F}},
+        {128, {0x80, 0x01}},
+        {-129, {0xFF, 0x7E}},
+        {32767, {0xFF, 0xFF, 0x01}},
         {-32768, {0x80, 0x80, 0x7E}},
     };
-    for (const auto& [value, bytes] : cases)
-        EXPECT_EQ(encode(std::vector<int16_t>{value}), bytes) << value;
+    for (const auto& [value, bytes] : cases) EXPECT_EQ(encode(std::vector<int16_t>{value}), bytes) << value;
     EXPECT_EQ(encode(std::vector<int32_t>{INT32_MIN}).size(), 5u);
     EXPECT_EQ(encode(std::vector<int32_t>{INT32_MAX}).size(), 5u);
 }

@@ -20,19 +20,16 @@ class PrivateNetwork {
 public:
     PrivateNetwork() {
         view_.input = static_cast<InputLayer*>(std::aligned_alloc(64, sizeof(InputLayer)));
-        for (auto& s : view_.stacks)
-            s = static_cast<LayerStack*>(std::aligned_alloc(64, sizeof(LayerStack)));
+        for (auto& s : view_.stacks) s = static_cast<LayerStack*>(std::aligned_alloc(64, sizeof(LayerStack)));
         clear();
     }
     ~PrivateNetwork() {
         std::free(view_.input);
-        for (auto* s : view_.stacks)
-            std::free(s);
+        for (auto* s : view_.stacks) std::free(s);
     }
     void clear() {
         std::memset(static_cast<void*>(view_.input), 0, sizeof(InputLayer));
-        for (auto* s : view_.stacks)
-            std::memset(static_cast<void*>(s), 0, sizeof(LayerStack));
+        for (auto* s : view_.stacks) std::memset(static_cast<void*>(s), 0, sizeof(LayerStack));
     }
     bool read(const std::string& bytes) {
         clear();
@@ -57,8 +54,7 @@ std::string embedded_image() {
 
 uint32_t description_length(const std::string& image) {
     uint32_t n = 0;
-    for (int k = 0; k < 4; ++k)
-        n |= uint32_t(uint8_t(image[8 + k])) << (8 * k);
+    for (int k = 0; k < 4; ++k) n |= uint32_t(uint8_t(image[8 + k])) << (8 * k);
     return n;
 }
 
@@ -81,8 +77,7 @@ TEST(NetworkFile, EmbeddedNetworkIsValidAndReexportsByteForByte) {
 
 TEST(NetworkFile, DenseNetworkRoundTripsAndScattersWeights) {
     const std::string image = read_file(VARKON_DENSE_NETWORK_PATH);
-    if (image.empty())
-        GTEST_SKIP() << "dense test network not built: " << VARKON_DENSE_NETWORK_PATH;
+    if (image.empty()) GTEST_SKIP() << "dense test network not built: " << VARKON_DENSE_NETWORK_PATH;
     PrivateNetwork net;
     ASSERT_TRUE(net.read(image));
     EXPECT_TRUE(net.write() == image);
@@ -93,12 +88,14 @@ TEST(NetworkFile, DenseNetworkRoundTripsAndScattersWeights) {
     const size_t fc0_weights = stack0 + 4 + 16 * 4;
     for (int k : {0, 1, 4, 2559, 2560, 2563, 40959}) {
         const int o = k / 2560, i = k % 2560;
-        EXPECT_EQ(int8_t(image[fc0_weights + k]), net.view().stacks[0]->fc0.weights[(i / 4) * 64 + o * 4 + i % 4]);
+        EXPECT_EQ(int8_t(image[fc0_weights + k]),
+                  net.view().stacks[0]->fc0.weights[(i / 4) * 64 + o * 4 + i % 4]);
     }
     const size_t fc1_weights = stack0 + 41156;
     for (int k : {0, 3, 31, 32, 1023}) {
         const int o = k / 32, i = k % 32;
-        EXPECT_EQ(int8_t(image[fc1_weights + k]), net.view().stacks[0]->fc1.weights[(i / 4) * 128 + o * 4 + i % 4]);
+        EXPECT_EQ(int8_t(image[fc1_weights + k]),
+                  net.view().stacks[0]->fc1.weights[(i / 4) * 128 + o * 4 + i % 4]);
     }
 }
 
@@ -133,15 +130,13 @@ TEST(NetworkFile, RejectsDamagedFiles) {
     };
     for (int s = 0; s < LAYER_STACK_COUNT; ++s)
         cases.push_back({"stack hash", flipped(stacks + size_t(s) * LAYER_STACK_FILE_SIZE)});
-    for (const auto& c : cases)
-        EXPECT_FALSE(net.read(c.bytes)) << c.what;
+    for (const auto& c : cases) EXPECT_FALSE(net.read(c.bytes)) << c.what;
     EXPECT_TRUE(net.read(good));
 }
 
 TEST(NetworkFile, HugeDescriptionLengthIsRejectedWithoutReservingIt) {
     std::string bad = embedded_image().substr(0, 64);
-    for (int k = 0; k < 4; ++k)
-        bad[8 + k] = char(0xFF);
+    for (int k = 0; k < 4; ++k) bad[8 + k] = char(0xFF);
     PrivateNetwork net;
     EXPECT_FALSE(net.read(bad));
     // Only what the input held was taken.

@@ -1,6 +1,5 @@
 // Start-up load, the network check and "export_net", on the real globals.
 #include <gtest/gtest.h>
-
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -57,7 +56,8 @@ TEST_F(NetworkLoad, DefaultNameLoadsEmbeddedNetworkNeverTheFile) {
 
     testing::internal::CaptureStdout();
     verify_network("");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "info string NNUE evaluation using nn-0000000000a0.nnue\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "info string NNUE evaluation using nn-0000000000a0.nnue\n");
 }
 
 TEST_F(NetworkLoad, ExportWithoutNameWritesDefaultFileByteForByte) {
@@ -78,8 +78,7 @@ TEST_F(NetworkLoad, ExportWithoutNameWritesDefaultFileByteForByte) {
 
 TEST_F(NetworkLoad, NamedFileFromWorkingOrBinaryDirectory) {
     const std::string dense = read_file(VARKON_DENSE_NETWORK_PATH);
-    if (dense.empty())
-        GTEST_SKIP() << "dense test network not built";
+    if (dense.empty()) GTEST_SKIP() << "dense test network not built";
     fs::create_directory("bin");
     std::ofstream("bin/other.nnue", std::ios::binary) << dense;
 
@@ -119,20 +118,20 @@ TEST_F(NetworkLoad, MissingNetworkPrintsFiveErrorLinesAndExits) {
     const fs::path out = dir_ / "stdout.txt";
     EXPECT_EXIT(
         {
-            if (!std::freopen(out.c_str(), "w", stdout))
-                std::_Exit(3);
+            if (!std::freopen(out.c_str(), "w", stdout)) std::_Exit(3);
             verify_network("missing.nnue");
         },
         ::testing::ExitedWithCode(1), "");
     const std::string text = read_file(out);
-    EXPECT_EQ(text,
-              "info string ERROR: Network evaluation parameters compatible with the engine must be available.\n"
-              "info string ERROR: The network file missing.nnue was not loaded successfully.\n"
-              "info string ERROR: The UCI option EvalFile might need to specify the full path, including the "
-              "directory name, to the network file.\n"
-              "info string ERROR: The default net can be downloaded from: "
-              "https://networks.example.org/api/nn/nn-0000000000a0.nnue\n"
-              "info string ERROR: The engine will be terminated now.\n");
+    EXPECT_EQ(
+        text,
+        "info string ERROR: Network evaluation parameters compatible with the engine must be available.\n"
+        "info string ERROR: The network file missing.nnue was not loaded successfully.\n"
+        "info string ERROR: The UCI option EvalFile might need to specify the full path, including the "
+        "directory name, to the network file.\n"
+        "info string ERROR: The default net can be downloaded from: "
+        "https://networks.example.org/api/nn/nn-0000000000a0.nnue\n"
+        "info string ERROR: The engine will be terminated now.\n");
 }
 
 TEST(NetworkMemory, UnobtainableBlocksEndTheProcessWithOneLine) {
@@ -148,8 +147,7 @@ TEST(NetworkMemory, UnobtainableBlocksEndTheProcessWithOneLine) {
             rlimit limit{};
             getrlimit(RLIMIT_AS, &limit);
             limit.rlim_cur = pages * uint64_t(sysconf(_SC_PAGESIZE)) + (32ull << 20);
-            if (setrlimit(RLIMIT_AS, &limit) != 0)
-                std::_Exit(3);
+            if (setrlimit(RLIMIT_AS, &limit) != 0) std::_Exit(3);
             allocate_network();
             std::_Exit(0);
         },

@@ -7,8 +7,8 @@
 #include <fstream>
 
 #include "board/position.h"
-#include "nnue/board_setup.h"
 #include "nnue/accumulators.h"
+#include "nnue/board_setup.h"
 #include "nnue/network.h"
 
 using namespace Tavrek;
@@ -57,8 +57,10 @@ protected:
 
 TEST_F(DefaultNetwork, BucketFollowsPieceCount) {
     const std::pair<const char*, int> cases[] = {
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 0},          {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 0},
-        {"4k3/8/8/8/8/8/8/2RQK3 w - - 0 1", 0},        {"4k3/8/8/8/8/8/8/1NRQK3 w - - 0 1", 1},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1", 0},
+        {"4k3/8/8/8/8/8/8/3QK3 w - - 0 1", 0},
+        {"4k3/8/8/8/8/8/8/2RQK3 w - - 0 1", 0},
+        {"4k3/8/8/8/8/8/8/1NRQK3 w - - 0 1", 1},
         {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 7},
     };
     for (const auto& [fen, bucket] : cases) {
@@ -68,8 +70,7 @@ TEST_F(DefaultNetwork, BucketFollowsPieceCount) {
 }
 
 TEST_F(DefaultNetwork, ColourFlipGivesTheSameValueForTheSideToMove) {
-    for (const char* fen : POSITIONS)
-        EXPECT_EQ(score_of(fen), flipped_score_of(fen)) << fen;
+    for (const char* fen : POSITIONS) EXPECT_EQ(score_of(fen), flipped_score_of(fen)) << fen;
     // The start position is its own mirror image.
     EXPECT_EQ(score_of(POSITIONS[0]), 0);
 }
@@ -105,8 +106,7 @@ TEST_F(DefaultNetwork, ValueStaysFarFromTheBlendBendForAnyMaterial) {
 
 TEST(DenseNetwork, ColourFlipGivesTheSameValueForTheSideToMove) {
     std::ifstream file(VARKON_DENSE_NETWORK_PATH, std::ios::binary);
-    if (!file)
-        GTEST_SKIP() << "dense test network not built";
+    if (!file) GTEST_SKIP() << "dense test network not built";
     Tavrek::Test::init_board_tables();
     allocate_network();
     ASSERT_TRUE(read_network(file));
