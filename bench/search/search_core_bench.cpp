@@ -83,6 +83,7 @@ void BM_FixedDepthSearch(benchmark::State& state, const char* fen, int depth) {
         for (ScoredMove* m = list; m < generate_legal(th.root_pos, list); ++m)
             th.root_moves.emplace_back(m->move);
         th.nodes = 0;
+        th.eval_ctx.best_value = -INFINITE_SCORE;  // the static value reads it
         time_manager.start_time = monotonic_ms();
         auto stack = std::make_unique<SearchStack>();
         SearchFrame* root = stack->init(th.history);
@@ -100,6 +101,8 @@ void BM_FixedDepthSearch(benchmark::State& state, const char* fen, int depth) {
         nodes += th.nodes;
     }
     state.counters["nodes/s"] = benchmark::Counter(double(nodes), benchmark::Counter::kIsRate);
+    // The same in every build: the three builds must search the same tree.
+    state.counters["nodes"] = benchmark::Counter(double(nodes), benchmark::Counter::kAvgIterations);
     worker_pool.resize(0, 1);
 }
 BENCHMARK_CAPTURE(BM_FixedDepthSearch, startpos_d14, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 14)
