@@ -33,8 +33,7 @@ void BM_MovePickerAllMoves(benchmark::State& state) {
     auto history = std::make_unique<HistoryTables>();
     history->clear();
     const PieceSquareHistory* cont[6];
-    for (auto& c : cont)
-        c = history->sentinel();
+    for (auto& c : cont) c = history->sentinel();
     StateList states(1);
     Position pos;
     pos.set_from_fen(MIDDLEGAME, false, &states.back(), nullptr);
@@ -92,9 +91,9 @@ void BM_FixedDepthSearch(benchmark::State& state, const char* fen, int depth) {
             th.root_depth = d;
             th.pv_idx = 0;
             th.pv_last = th.root_moves.size();
-            for (RootCandidate& rc : th.root_moves)
-                rc.previous_score = rc.score;
-            th.eval_ctx.best_value = Search::alpha_beta_root(th.root_pos, root, -INFINITE_SCORE, INFINITE_SCORE, d);
+            for (RootCandidate& rc : th.root_moves) rc.previous_score = rc.score;
+            th.eval_ctx.best_value =
+                Search::alpha_beta_root(th.root_pos, root, -INFINITE_SCORE, INFINITE_SCORE, d);
             sort_candidates(th.root_moves, 0, th.root_moves.size());
             th.completed_depth = d;
         }
@@ -105,7 +104,8 @@ void BM_FixedDepthSearch(benchmark::State& state, const char* fen, int depth) {
     state.counters["nodes"] = benchmark::Counter(double(nodes), benchmark::Counter::kAvgIterations);
     worker_pool.resize(0, 1);
 }
-BENCHMARK_CAPTURE(BM_FixedDepthSearch, startpos_d14, "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 14)
+BENCHMARK_CAPTURE(BM_FixedDepthSearch, startpos_d14,
+                  "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", 14)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FixedDepthSearch, middlegame_d13, MIDDLEGAME, 13)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FixedDepthSearch, endgame_d16, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 16)

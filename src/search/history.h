@@ -36,11 +36,11 @@ constexpr int CONTINUATION_START = -71;
 
 // The five tables of a thread; written only by that thread during a search.
 struct HistoryTables {
-    Move counter_moves[16][64];                          // [piece on prev. destination][prev. destination]
-    int16_t main_history[2][4096];                       // [side to move][from * 64 + to]
-    int16_t capture_history[16][64][8];                  // [moved piece][destination][captured type]
+    Move counter_moves[16][64];                             // [piece on prev. destination][prev. destination]
+    int16_t main_history[2][4096];                          // [side to move][from * 64 + to]
+    int16_t capture_history[16][64][8];                     // [moved piece][destination][captured type]
     PieceSquareHistory continuation_history[2][2][16][64];  // [in check][capture stage][piece][destination]
-    int16_t pawn_history[PAWN_HISTORY_SIZE][16][64];     // [pawn key & 511][moved piece][destination]
+    int16_t pawn_history[PAWN_HISTORY_SIZE][16][64];        // [pawn key & 511][moved piece][destination]
 
     // The start values of a new game.
     void clear();

@@ -45,11 +45,16 @@ MoveSelector::MoveSelector(const Position& pos, Move tt_move, int depth, const H
 
 MoveSelector::MoveSelector(const Position& pos, Move tt_move, int depth, const HistoryTables& h,
                            const PieceSquareHistory* const cont[6], Square recapture_square)
-    : pos_(pos), history_(h), continuation_(cont), tt_move_(tt_move), recapture_square_(recapture_square),
+    : pos_(pos),
+      history_(h),
+      continuation_(cont),
+      tt_move_(tt_move),
+      recapture_square_(recapture_square),
       depth_(depth) {
     const bool usable = tt_move && pos.is_pseudo_legal(tt_move);
     tt_move_ = usable ? tt_move : MOVE_NONE;
-    stage_ = pos.checkers() ? (usable ? EVASION_TT_MOVE : EVASION_INIT) : (usable ? QSEARCH_TT_MOVE : QCAPTURE_INIT);
+    stage_ = pos.checkers() ? (usable ? EVASION_TT_MOVE : EVASION_INIT)
+                            : (usable ? QSEARCH_TT_MOVE : QCAPTURE_INIT);
 }
 
 MoveSelector::MoveSelector(const Position& pos, Move tt_move, Value threshold, const HistoryTables& h)
@@ -89,9 +94,9 @@ void MoveSelector::score() {
             const Bitboard to_bb = square_bb(to);
             int v = 2 * history_.main_history[us][move & 0xFFF] + 2 * history_.pawn_history[pk][pc][to] +
                     2 * (*continuation_[0])[pc][to] + (*continuation_[1])[pc][to] +
-                    (*continuation_[2])[pc][to] / 4 + (*continuation_[3])[pc][to] + (*continuation_[5])[pc][to];
-            if (pos_.state()->check_squares[pt] & to_bb)
-                v += 16384;
+                    (*continuation_[2])[pc][to] / 4 + (*continuation_[3])[pc][to] +
+                    (*continuation_[5])[pc][to];
+            if (pos_.state()->check_squares[pt] & to_bb) v += 16384;
             if (threatened & square_bb(from)) {
                 if (pt == QUEEN && !(to_bb & by_rook))
                     v += 50000;
@@ -100,7 +105,8 @@ void MoveSelector::score() {
                 else if (!(to_bb & by_pawn))
                     v += 15000;
             } else if (pt == QUEEN) {
-                v -= (to_bb & by_rook ? 50000 : 0) + (to_bb & by_minor ? 10000 : 0) + (to_bb & by_pawn ? 20000 : 0);
+                v -= (to_bb & by_rook ? 50000 : 0) + (to_bb & by_minor ? 10000 : 0) +
+                     (to_bb & by_pawn ? 20000 : 0);
             } else if (pt == ROOK) {
                 v -= (to_bb & by_minor ? 25000 : 0) + (to_bb & by_pawn ? 10000 : 0);
             } else if (pt != PAWN) {
@@ -124,8 +130,7 @@ void MoveSelector::partial_insertion_sort(ScoredMove* begin, ScoredMove* end, in
         if (p->score >= limit) {
             ScoredMove tmp = *p, *q;
             *p = *++sorted_end;
-            for (q = sorted_end; q != begin && (q - 1)->score < tmp.score; --q)
-                *q = *(q - 1);
+            for (q = sorted_end; q != begin && (q - 1)->score < tmp.score; --q) *q = *(q - 1);
             *q = tmp;
         }
 }
@@ -140,128 +145,122 @@ Move MoveSelector::select_best() {
 Move MoveSelector::next_move(bool skip_quiets) {
     for (;;) {
         switch (stage_) {
-        case TT_MOVE:
-        case EVASION_TT_MOVE:
-        case PROBCUT_TT_MOVE:
-        case QSEARCH_TT_MOVE:
-            ++stage_;
-            return tt_move_;
+            case TT_MOVE:
+            case EVASION_TT_MOVE:
+            case PROBCUT_TT_MOVE:
+            case QSEARCH_TT_MOVE:
+                ++stage_;
+                return tt_move_;
 
-        case CAPTURE_INIT:
-        case PROBCUT_INIT:
-        case QCAPTURE_INIT:
-            cur_ = end_bad_captures_ = moves_;
-            end_moves_ = generate_captures(pos_, cur_);
-            score<CAPTURES>();
-            partial_insertion_sort(cur_, end_moves_, INT_MIN);
-            ++stage_;
-            continue;
+            case CAPTURE_INIT:
+            case PROBCUT_INIT:
+            case QCAPTURE_INIT:
+                cur_ = end_bad_captures_ = moves_;
+                end_moves_ = generate_captures(pos_, cur_);
+                score<CAPTURES>();
+                partial_insertion_sort(cur_, end_moves_, INT_MIN);
+                ++stage_;
+                continue;
 
-        case GOOD_CAPTURES:
-            while (cur_ < end_moves_) {
-                const ScoredMove* m = cur_++;
-                if (m->move == tt_move_)
-                    continue;
-                // A capture that loses more than its own score in the exchange
-                // waits until every quiet move has been tried.
-                if (pos_.see_at_least(m->move, -m->score))
-                    return m->move;
-                *end_bad_captures_++ = *m;
-            }
-            cur_ = refutations_;
-            end_moves_ = refutations_ + 3;
-            if (refutations_[2].move == refutations_[0].move || refutations_[2].move == refutations_[1].move)
-                end_moves_ = refutations_ + 2;
-            ++stage_;
-            continue;
+            case GOOD_CAPTURES:
+                while (cur_ < end_moves_) {
+                    const ScoredMove* m = cur_++;
+                    if (m->move == tt_move_) continue;
+                    // A capture that loses more than its own score in the exchange
+                    // waits until every quiet move has been tried.
+                    if (pos_.see_at_least(m->move, -m->score)) return m->move;
+                    *end_bad_captures_++ = *m;
+                }
+                cur_ = refutations_;
+                end_moves_ = refutations_ + 3;
+                if (refutations_[2].move == refutations_[0].move ||
+                    refutations_[2].move == refutations_[1].move)
+                    end_moves_ = refutations_ + 2;
+                ++stage_;
+                continue;
 
-        case REFUTATIONS:
-            while (cur_ < end_moves_) {
-                const Move m = (cur_++)->move;
-                if (m != tt_move_ && m != MOVE_NONE && !is_capture_stage(pos_, m) && pos_.is_pseudo_legal(m))
-                    return m;
-            }
-            ++stage_;
-            continue;
-
-        case QUIET_INIT:
-            cur_ = end_moves_ = end_bad_captures_;
-            if (!skip_quiets) {
-                end_moves_ = generate_quiets(pos_, cur_);
-                score<QUIETS>();
-                partial_insertion_sort(cur_, end_moves_, -3130 * depth_ - 1960);
-            }
-            ++stage_;
-            continue;
-
-        case QUIETS_STAGE:
-            if (!skip_quiets)
+            case REFUTATIONS:
                 while (cur_ < end_moves_) {
                     const Move m = (cur_++)->move;
-                    if (m != tt_move_ && m != refutations_[0].move && m != refutations_[1].move &&
-                        m != refutations_[2].move)
+                    if (m != tt_move_ && m != MOVE_NONE && !is_capture_stage(pos_, m) &&
+                        pos_.is_pseudo_legal(m))
                         return m;
                 }
-            cur_ = moves_;
-            end_moves_ = end_bad_captures_;
-            ++stage_;
-            continue;
+                ++stage_;
+                continue;
 
-        case BAD_CAPTURES:
-            while (cur_ < end_moves_) {
-                const Move m = (cur_++)->move;
-                if (m != tt_move_)
-                    return m;
-            }
-            return MOVE_NONE;
+            case QUIET_INIT:
+                cur_ = end_moves_ = end_bad_captures_;
+                if (!skip_quiets) {
+                    end_moves_ = generate_quiets(pos_, cur_);
+                    score<QUIETS>();
+                    partial_insertion_sort(cur_, end_moves_, -3130 * depth_ - 1960);
+                }
+                ++stage_;
+                continue;
 
-        case EVASION_INIT:
-            cur_ = moves_;
-            end_moves_ = generate_evasions(pos_, cur_);
-            score<EVASIONS>();
-            ++stage_;
-            continue;
+            case QUIETS_STAGE:
+                if (!skip_quiets)
+                    while (cur_ < end_moves_) {
+                        const Move m = (cur_++)->move;
+                        if (m != tt_move_ && m != refutations_[0].move && m != refutations_[1].move &&
+                            m != refutations_[2].move)
+                            return m;
+                    }
+                cur_ = moves_;
+                end_moves_ = end_bad_captures_;
+                ++stage_;
+                continue;
 
-        case EVASIONS_STAGE:
-            while (cur_ < end_moves_) {
-                const Move m = select_best();
-                if (m != tt_move_)
-                    return m;
-            }
-            return MOVE_NONE;
-
-        case PROBCUT:
-            while (cur_ < end_moves_) {
-                const Move m = (cur_++)->move;
-                if (m != tt_move_ && pos_.see_at_least(m, threshold_))
-                    return m;
-            }
-            return MOVE_NONE;
-
-        case QCAPTURES:
-            while (cur_ < end_moves_) {
-                const Move m = (cur_++)->move;
-                if (m != tt_move_ && (depth_ >= -4 || move_to(m) == recapture_square_))
-                    return m;
-            }
-            if (depth_ != 0)
+            case BAD_CAPTURES:
+                while (cur_ < end_moves_) {
+                    const Move m = (cur_++)->move;
+                    if (m != tt_move_) return m;
+                }
                 return MOVE_NONE;
-            ++stage_;
-            continue;
 
-        case QCHECK_INIT:
-            cur_ = moves_;
-            end_moves_ = generate_quiet_checks(pos_, cur_);
-            ++stage_;
-            continue;
+            case EVASION_INIT:
+                cur_ = moves_;
+                end_moves_ = generate_evasions(pos_, cur_);
+                score<EVASIONS>();
+                ++stage_;
+                continue;
 
-        case QCHECKS:
-            while (cur_ < end_moves_) {
-                const Move m = (cur_++)->move;
-                if (m != tt_move_)
-                    return m;
-            }
-            return MOVE_NONE;
+            case EVASIONS_STAGE:
+                while (cur_ < end_moves_) {
+                    const Move m = select_best();
+                    if (m != tt_move_) return m;
+                }
+                return MOVE_NONE;
+
+            case PROBCUT:
+                while (cur_ < end_moves_) {
+                    const Move m = (cur_++)->move;
+                    if (m != tt_move_ && pos_.see_at_least(m, threshold_)) return m;
+                }
+                return MOVE_NONE;
+
+            case QCAPTURES:
+                while (cur_ < end_moves_) {
+                    const Move m = (cur_++)->move;
+                    if (m != tt_move_ && (depth_ >= -4 || move_to(m) == recapture_square_)) return m;
+                }
+                if (depth_ != 0) return MOVE_NONE;
+                ++stage_;
+                continue;
+
+            case QCHECK_INIT:
+                cur_ = moves_;
+                end_moves_ = generate_quiet_checks(pos_, cur_);
+                ++stage_;
+                continue;
+
+            case QCHECKS:
+                while (cur_ < end_moves_) {
+                    const Move m = (cur_++)->move;
+                    if (m != tt_move_) return m;
+                }
+                return MOVE_NONE;
         }
     }
 }

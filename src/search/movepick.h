@@ -13,10 +13,8 @@ namespace Tavrek {
 // A capture (en passant included, castling excluded) or a queen promotion:
 // the moves the capture stages generate and capture_history scores.
 inline bool is_capture_stage(const Position& pos, Move m) {
-    if (move_kind(m) == CASTLING)
-        return false;
-    if (move_kind(m) == EN_PASSANT || !pos.empty(move_to(m)))
-        return true;
+    if (move_kind(m) == CASTLING) return false;
+    if (move_kind(m) == EN_PASSANT || !pos.empty(move_to(m))) return true;
     return move_kind(m) == PROMOTION && promotion_type(m) == QUEEN;
 }
 

@@ -25,34 +25,31 @@ inline bool in_decisive_range(Value v) { return v >= -DECISIVE_LIMIT && v <= DEC
 void poll_if_due(Thread& th) {
     if (th.idx == 0) {
         MainThread& main = static_cast<MainThread&>(th);
-        if (--main.calls_count <= 0)
-            main.poll_limits();
+        if (--main.calls_count <= 0) main.poll_limits();
     }
 }
 
 template <NodeKind Kind>
-Value node_search(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value beta, int depth, bool cut_node) {
+Value node_search(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value beta, int depth,
+                  bool cut_node) {
     constexpr bool PvNode = Kind != NON_PV;
     constexpr bool Root = Kind == ROOT;
     const int ply = fr->ply;
     HistoryTables& hist = th.history;
 
     // 1. The horizon.
-    if (depth <= 0)
-        return quiescence<PvNode>(th, pos, fr, alpha, beta, 0);
+    if (depth <= 0) return quiescence<PvNode>(th, pos, fr, alpha, beta, 0);
 
     // 2. A repetition within reach is at least a draw.
     if (!Root && alpha < 0 && pos.has_upcoming_repetition(ply)) {
         alpha = draw_value(th);
-        if (alpha >= beta)
-            return alpha;
+        if (alpha >= beta) return alpha;
     }
 
     // 3. Node start.
     fr->in_check = pos.checkers() != 0;
     fr->move_count = 0;
-    if (PvNode)
-        th.sel_depth = std::max(th.sel_depth, ply + 1);
+    if (PvNode) th.sel_depth = std::max(th.sel_depth, ply + 1);
     poll_if_due(th);
 
     if (!Root) {
@@ -63,8 +60,7 @@ Value node_search(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value
         // 5. Mate-distance bounds.
         alpha = std::max(alpha, ply - MATE_SCORE);
         beta = std::min(beta, MATE_SCORE - 1 - ply);
-        if (alpha >= beta)
-            return alpha;
+        if (alpha >= beta) return alpha;
     }
 
     // 6. Frame set-up.
@@ -105,8 +101,7 @@ Value node_search(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value
         // non-PV nodes every deep-enough entry also feeds the histories.
         bool written = false;
         SearchHooks::visit_experience_entries(key, [&](Move em, Value stored, int edepth) {
-            if (edepth < depth)
-                return true;
+            if (edepth < depth) return true;
             const Value v = value_from_table(stored, ply, pos.rule50());
             if (!written && (!found || edepth > slot->depth())) {
                 written = true;
@@ -114,14 +109,12 @@ Value node_search(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value
                 tt_value = v;
                 fr->tt_pv = fr->tt_hit = true;
                 slot->store(key, v, true, v < beta ? BOUND_EXACT : BOUND_LOWER, edepth, em, NO_SCORE);
-                if (PvNode)
-                    return false;
+                if (PvNode) return false;
             }
             if (!PvNode) {
                 const int b = history_bonus(edepth);
                 if (v >= beta) {
-                    if (!is_capture_stage(pos, em))
-                        reward_quiet_move(th, pos, fr, em, b);
+                    if (!is_capture_stage(pos, em)) reward_quiet_move(th, pos, fr, em, b);
                     if (prev_sq != SQ_NONE && (fr - 1)->move_count <= 2 && !prior_capture)
                         update_continuation_stats(fr - 1, pos.piece_on(prev_sq), prev_sq,
                                                   -std::min(364 * edepth - 74, 1501));
@@ -137,30 +130,28 @@ Value node_search(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value
         if (!PvNode && slot->depth() > depth && tt_value != NO_SCORE &&
             (slot->bound() & (tt_value >= beta ? BOUND_LOWER : BOUND_UPPER))) {
             if (tt_move && tt_value >= beta) {
-                if (!tt_capture)
-                    reward_quiet_move(th, pos, fr, tt_move, history_bonus(depth));
+                if (!tt_capture) reward_quiet_move(th, pos, fr, tt_move, history_bonus(depth));
                 if (prev_sq != SQ_NONE && (fr - 1)->move_count <= 2 && !prior_capture)
-                    update_continuation_stats(fr - 1, pos.piece_on(prev_sq), prev_sq, -std::min(452 * depth, 1478));
+                    update_continuation_stats(fr - 1, pos.piece_on(prev_sq), prev_sq,
+                                              -std::min(452 * depth, 1478));
             } else if (tt_move && !tt_capture) {
                 const int b = history_malus(depth);
                 update_main_history(hist.main_history[us][tt_move & 0xFFF], -b);
                 update_continuation_stats(fr, pos.moved_piece(tt_move), move_to(tt_move), -b);
             }
             // Near the fifty-move horizon a stored value may no longer hold.
-            if (pos.rule50() < 90)
-                return tt_value;
+            if (pos.rule50() < 90) return tt_value;
         }
 
         // 12. Tablebase probe.
         const SearchHooks::TablebaseProbeSettings tb = SearchHooks::tablebase_probe_settings();
         if (!Root && tb.probe_limit) {
             const int pieces = pos.count_all();
-            if (pieces <= tb.probe_limit && (pieces < tb.probe_limit || depth >= tb.probe_depth) && !pos.rule50() &&
-                !pos.castling_rights()) {
+            if (pieces <= tb.probe_limit && (pieces < tb.probe_limit || depth >= tb.probe_depth) &&
+                !pos.rule50() && !pos.castling_rights()) {
                 int status = 1;
                 const int wdl = SearchHooks::probe_wdl(pos, &status);
-                if (th.idx == 0)
-                    static_cast<MainThread&>(th).calls_count = 0;
+                if (th.idx == 0) static_cast<MainThread&>(th).calls_count = 0;
                 if (status) {
                     th.tb_hits.fetch_add(1, std::memory_order_relaxed);
                     const int d = tb.use_rule50 ? 1 : 0;
@@ -178,8 +169,8 @@ Value node_search(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value
                     }
                     if (bound == BOUND_EXACT || (bound == BOUND_LOWER && value >= beta) ||
                         (bound == BOUND_UPPER && value <= alpha)) {
-                        slot->store(key, value_to_table(value, ply), fr->tt_pv, bound, std::min(depth + 6, 245),
-                                    MOVE_NONE, NO_SCORE);
+                        slot->store(key, value_to_table(value, ply), fr->tt_pv, bound,
+                                    std::min(depth + 6, 245), MOVE_NONE, NO_SCORE);
                         return value;
                     }
                     if (PvNode) {
@@ -237,8 +228,7 @@ Value node_search(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value
             const int k = (fr + 1)->cutoff_count >= 4 ? 96 : 270;
             if (eval < alpha - 474 - k * depth * depth) {
                 const Value v = quiescence<false>(th, pos, fr, alpha - 1, alpha, 0);
-                if (v < alpha)
-                    return v;
+                if (v < alpha) return v;
             }
         }
 
@@ -246,15 +236,15 @@ Value node_search(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value
             // 17. Futility pruning.
             if (!fr->tt_pv && depth <= 8) {
                 const int margin = cut_node && !fr->tt_hit ? 87 : 125;
-                if (eval - margin * (depth - int(improving)) - (fr - 1)->stat_score / 321 >= beta && eval >= beta &&
-                    eval <= 29461 && (!tt_move || tt_capture))
+                if (eval - margin * (depth - int(improving)) - (fr - 1)->stat_score / 321 >= beta &&
+                    eval >= beta && eval <= 29461 && (!tt_move || tt_capture))
                     return eval;
             }
 
             // 18. Null-move search with verification at high depth.
-            if (prev_move != MOVE_NULL && (fr - 1)->stat_score <= 17256 && eval >= beta && eval >= fr->static_eval &&
-                fr->static_eval >= beta - 24 * depth + 281 && !excluded && pos.non_pawn_material(us) &&
-                ply >= th.nmp_min_ply && beta >= -DECISIVE_LIMIT) {
+            if (prev_move != MOVE_NULL && (fr - 1)->stat_score <= 17256 && eval >= beta &&
+                eval >= fr->static_eval && fr->static_eval >= beta - 24 * depth + 281 && !excluded &&
+                pos.non_pawn_material(us) && ply >= th.nmp_min_ply && beta >= -DECISIVE_LIMIT) {
                 const int r = std::min((eval - beta) / 152, 6) + depth / 3 + 4;
                 fr->current_move = MOVE_NULL;
                 fr->continuation = hist.sentinel();
@@ -265,13 +255,11 @@ Value node_search(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value
                 pos.unmake_null_move();
 
                 if (v >= beta && v <= DECISIVE_LIMIT) {
-                    if (th.nmp_min_ply || depth <= 13)
-                        return v;
+                    if (th.nmp_min_ply || depth <= 13) return v;
                     th.nmp_min_ply = ply + 3 * (depth - r) / 4;
                     const Value w = node_search<NON_PV>(th, pos, fr, beta - 1, beta, depth - r, false);
                     th.nmp_min_ply = 0;
-                    if (w >= beta)
-                        return v;
+                    if (w >= beta) return v;
                 }
             }
         }
@@ -280,8 +268,7 @@ Value node_search(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value
         if constexpr (PvNode) {
             if (!tt_move) {
                 depth -= fr->tt_hit && slot->depth() >= depth ? 4 : 2;
-                if (depth <= 0)
-                    return quiescence<true>(th, pos, fr, alpha, beta, 0);
+                if (depth <= 0) return quiescence<true>(th, pos, fr, alpha, beta, 0);
             }
         } else if (cut_node && depth >= 8 && !tt_move) {
             depth -= 2;
@@ -294,11 +281,11 @@ Value node_search(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value
                 !(slot->depth() >= depth - 3 && tt_value != NO_SCORE && tt_value < pb)) {
                 MoveSelector picker(pos, tt_move, pb - fr->static_eval, hist);
                 while (const Move m = picker.next_move()) {
-                    if (m == excluded || !pos.is_legal(m))
-                        continue;
+                    if (m == excluded || !pos.is_legal(m)) continue;
                     transposition_table.prefetch(pos.key_after_move(m));
                     fr->current_move = m;
-                    fr->continuation = &hist.continuation_history[fr->in_check][1][pos.moved_piece(m)][move_to(m)];
+                    fr->continuation =
+                        &hist.continuation_history[fr->in_check][1][pos.moved_piece(m)][move_to(m)];
                     PositionState st;
                     pos.make_move(m, st, pos.gives_check(m));
                     Value v = -quiescence<false>(th, pos, fr + 1, -pb, -pb + 1, 0);
@@ -306,7 +293,8 @@ Value node_search(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value
                         v = -node_search<NON_PV>(th, pos, fr + 1, -pb, -pb + 1, depth - 4, !cut_node);
                     pos.unmake_move(m);
                     if (v >= pb) {
-                        slot->store(key, value_to_table(v, ply), fr->tt_pv, BOUND_LOWER, depth - 3, m, fr->static_eval);
+                        slot->store(key, value_to_table(v, ply), fr->tt_pv, BOUND_LOWER, depth - 3, m,
+                                    fr->static_eval);
                         return v - (pb - beta);
                     }
                 }
@@ -323,14 +311,18 @@ Value node_search(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value
     }
 
     // The move loop.
-    const PieceSquareHistory* cont[6] = {(fr - 1)->continuation, (fr - 2)->continuation, (fr - 3)->continuation,
-                                         (fr - 4)->continuation, nullptr, (fr - 6)->continuation};
-    const Move counter_move = prev_sq != SQ_NONE ? hist.counter_moves[pos.piece_on(prev_sq)][prev_sq] : MOVE_NONE;
+    const PieceSquareHistory* cont[6] = {(fr - 1)->continuation,
+                                         (fr - 2)->continuation,
+                                         (fr - 3)->continuation,
+                                         (fr - 4)->continuation,
+                                         nullptr,
+                                         (fr - 6)->continuation};
+    const Move counter_move =
+        prev_sq != SQ_NONE ? hist.counter_moves[pos.piece_on(prev_sq)][prev_sq] : MOVE_NONE;
     MoveSelector picker(pos, tt_move, depth, hist, cont, counter_move, fr->killers);
 
     const int pk = pawn_index(pos);
-    const bool likely_fail_low =
-        PvNode && tt_move && (slot->bound() & BOUND_UPPER) && slot->depth() >= depth;
+    const bool likely_fail_low = PvNode && tt_move && (slot->bound() & BOUND_UPPER) && slot->depth() >= depth;
     Move best_move = MOVE_NONE;
     int move_count = 0;
     bool move_count_pruning = false;
@@ -341,15 +333,12 @@ Value node_search(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value
 
     while (const Move m = picker.next_move(move_count_pruning)) {
         // 1. Legality; the root searches only the moves of its line group.
-        if (m == excluded || !pos.is_legal(m))
-            continue;
-        if (Root && !root_line_has(th, m))
-            continue;
+        if (m == excluded || !pos.is_legal(m)) continue;
+        if (Root && !root_line_has(th, m)) continue;
 
         // 2. Move facts.
         fr->move_count = ++move_count;
-        if (Root && th.idx == 0)
-            report_current_move(th, pos, depth, m, move_count);
+        if (Root && th.idx == 0) report_current_move(th, pos, depth, m, move_count);
         const bool capture = is_capture_stage(pos, m);
         const Piece moved = pos.moved_piece(m);
         const Square to = move_to(m);
@@ -373,22 +362,20 @@ Value node_search(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value
                         alpha)
                         continue;
                 }
-                if (!pos.see_at_least(m, -185 * depth))
-                    continue;
+                if (!pos.see_at_least(m, -185 * depth)) continue;
             } else {
                 int history = (*cont[0])[moved][to] + (*cont[1])[moved][to] + (*cont[3])[moved][to] +
                               hist.pawn_history[pk][moved][to];
-                if (reduced_depth <= 5 && history < -3645 * depth)
-                    continue;
+                if (reduced_depth <= 5 && history < -3645 * depth) continue;
                 history += 2 * hist.main_history[us][m & 0xFFF];
                 reduced_depth += history / 7836;
                 reduced_depth = std::max(reduced_depth, -1);
                 if (!fr->in_check && reduced_depth <= 12 &&
-                    fr->static_eval + (best_value < fr->static_eval - 62 ? 123 : 77) + 127 * reduced_depth <= alpha)
+                    fr->static_eval + (best_value < fr->static_eval - 62 ? 123 : 77) + 127 * reduced_depth <=
+                        alpha)
                     continue;
                 const int rdp = std::max(reduced_depth, 0);
-                if (!pos.see_at_least(m, -26 * rdp * rdp))
-                    continue;
+                if (!pos.see_at_least(m, -26 * rdp * rdp)) continue;
             }
         }
 
@@ -402,16 +389,15 @@ Value node_search(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value
                 const Value singular_beta = tt_value - (64 + (!PvNode && fr->tt_pv ? 57 : 0)) * depth / 64;
                 const int singular_depth = next_depth / 2;
                 fr->excluded_move = m;
-                const Value v = node_search<NON_PV>(th, pos, fr, singular_beta - 1, singular_beta, singular_depth,
-                                                    PvNode ? false : cut_node);
+                const Value v = node_search<NON_PV>(th, pos, fr, singular_beta - 1, singular_beta,
+                                                    singular_depth, PvNode ? false : cut_node);
                 fr->excluded_move = MOVE_NONE;
                 if (v < singular_beta) {
                     extension = 1;
                     singular_quiet = !tt_capture;
                     if (!PvNode && v < singular_beta - 18 && fr->double_extensions <= 11) {
                         extension = 2;
-                        if (depth < 15)
-                            depth += 1;
+                        if (depth < 15) depth += 1;
                     }
                 } else if (singular_beta >= beta) {
                     return singular_beta;  // multi-cut: several moves beat beta
@@ -440,41 +426,37 @@ Value node_search(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value
 
         // 7. Reduction adjustments.
         if constexpr (!PvNode) {
-            if (fr->tt_pv)
-                r -= cut_node && slot->depth() >= depth ? 3 : 2;
+            if (fr->tt_pv) r -= cut_node && slot->depth() >= depth ? 3 : 2;
         } else if (!likely_fail_low) {
             r -= 2;
         }
-        if ((fr - 1)->move_count > 7)
-            r -= 1;
+        if ((fr - 1)->move_count > 7) r -= 1;
         if constexpr (!PvNode) {
             r += (cut_node ? 2 : 0) + (tt_capture ? 1 : 0);
         } else {
             r += (tt_capture ? 1 : 0) - 1;
         }
-        if (singular_quiet)
-            r -= 1;
-        if (m == (fr - 4)->current_move && pos.has_repetition_in_history())
-            r += 2;
+        if (singular_quiet) r -= 1;
+        if (m == (fr - 4)->current_move && pos.has_repetition_in_history()) r += 2;
         if ((fr + 1)->cutoff_count > 3)
             r += 1;
         else if (m == tt_move)
             r = 0;
-        fr->stat_score = 2 * hist.main_history[us][m & 0xFFF] + (*cont[0])[moved][to] + (*cont[1])[moved][to] +
-                         (*cont[3])[moved][to] - 3848;
+        fr->stat_score = 2 * hist.main_history[us][m & 0xFFF] + (*cont[0])[moved][to] +
+                         (*cont[1])[moved][to] + (*cont[3])[moved][to] - 3848;
         r -= fr->stat_score / (depth >= 6 && depth <= 22 ? 14071 : 10216);
 
         // 8. Search: reduced null window, full-depth null window, full window.
         const int lmr_min_count = PvNode && ply <= 1 ? 2 : 1;
-        const bool lmr_kind_ok = PvNode ? !capture : !fr->tt_pv || !capture || (cut_node && (fr - 1)->move_count > 1);
+        const bool lmr_kind_ok =
+            PvNode ? !capture : !fr->tt_pv || !capture || (cut_node && (fr - 1)->move_count > 1);
         if (depth >= 2 && move_count > lmr_min_count && lmr_kind_ok) {
             const int d = std::max(1, std::min(next_depth - r, next_depth + 1));
             value = -node_search<NON_PV>(th, pos, fr + 1, -(alpha + 1), -alpha, d, true);
             if (value > alpha && d < next_depth) {
                 const bool deeper = value > best_value + 51 + 10 * (next_depth - d);
                 const bool much_deeper = value > alpha + 700 && fr->double_extensions <= 6;
-                if (much_deeper)
-                    fr->double_extensions += 1;
+                if (much_deeper) fr->double_extensions += 1;
                 const bool shallower = value < best_value + next_depth;
                 next_depth += int(deeper) - int(shallower) + int(much_deeper);
                 if (next_depth > d)
@@ -486,8 +468,7 @@ Value node_search(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value
                 update_continuation_stats(fr, moved, to, b);
             }
         } else if (!PvNode || move_count > 1) {
-            if (!PvNode && !tt_move && cut_node)
-                r += 2;
+            if (!PvNode && !tt_move && cut_node) r += 2;
             value = -node_search<NON_PV>(th, pos, fr + 1, -(alpha + 1), -alpha, next_depth - (r > 3 ? 1 : 0),
                                          PvNode ? true : !cut_node);
         }
@@ -499,26 +480,22 @@ Value node_search(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value
 
         // 9. Unmake; a stopped search's values mean nothing.
         pos.unmake_move(m);
-        if (worker_pool.stop.load(std::memory_order_relaxed))
-            return VALUE_DRAW;
+        if (worker_pool.stop.load(std::memory_order_relaxed)) return VALUE_DRAW;
 
-        if constexpr (Root)
-            update_root_candidate(th, m, value, alpha, beta, move_count, child_pv);
+        if constexpr (Root) update_root_candidate(th, m, value, alpha, beta, move_count, child_pv);
 
         // 10. Best value, best move, line and cut-off.
         if (value > best_value) {
             best_value = value;
             if (value > alpha) {
                 best_move = m;
-                if (PvNode && !Root)
-                    update_pv(fr->pv, m, child_pv);
+                if (PvNode && !Root) update_pv(fr->pv, m, child_pv);
                 if (value >= beta) {
                     fr->cutoff_count += 1 + (tt_move ? 0 : 1);
                     break;
                 }
                 // Once alpha is raised the rest is searched less deeply.
-                if (depth >= 3 && depth <= 11 && beta < 13828 && value > -11369)
-                    depth -= 2;
+                if (depth >= 3 && depth <= 11 && beta < 13828 && value > -11369) depth -= 2;
                 alpha = value;
             }
         }
@@ -546,19 +523,17 @@ Value node_search(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value
         update_main_history(hist.main_history[them][prev_move & 0xFFF], b / 2);
     }
 
-    if constexpr (PvNode)
-        best_value = std::min(best_value, max_value);
+    if constexpr (PvNode) best_value = std::min(best_value, max_value);
 
-    if (best_value <= alpha)
-        fr->tt_pv = fr->tt_pv || ((fr - 1)->tt_pv && depth > 3);
+    if (best_value <= alpha) fr->tt_pv = fr->tt_pv || ((fr - 1)->tt_pv && depth > 3);
 
     // MultiPV lines after the first are not stored: their window excludes
     // the better lines already found.
     if (!excluded && !(Root && th.pv_idx))
         slot->store(key, value_to_table(best_value, ply), fr->tt_pv,
-                    best_value >= beta        ? BOUND_LOWER
-                    : PvNode && best_move     ? BOUND_EXACT
-                                              : BOUND_UPPER,
+                    best_value >= beta    ? BOUND_LOWER
+                    : PvNode && best_move ? BOUND_EXACT
+                                          : BOUND_UPPER,
                     depth, best_move, fr->static_eval);
     return best_value;
 }

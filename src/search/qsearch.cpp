@@ -16,8 +16,7 @@ Value quiescence(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value 
     // 1. A repetition within reach is at least a draw.
     if (alpha < 0 && pos.has_upcoming_repetition(ply)) {
         alpha = draw_value(th);
-        if (alpha >= beta)
-            return alpha;
+        if (alpha >= beta) return alpha;
     }
 
     // 2. The child's line buffer.
@@ -29,10 +28,8 @@ Value quiescence(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value 
 
     // 3-4. Draws and the ply limit; the stop flag is left to the node searches.
     fr->in_check = pos.checkers() != 0;
-    if (ply <= MAX_SEARCH_PLY - 1 && pos.is_draw(ply))
-        return VALUE_DRAW;
-    if (ply > MAX_SEARCH_PLY - 1)
-        return fr->in_check ? VALUE_DRAW : static_value(th, pos);
+    if (ply <= MAX_SEARCH_PLY - 1 && pos.is_draw(ply)) return VALUE_DRAW;
+    if (ply > MAX_SEARCH_PLY - 1) return fr->in_check ? VALUE_DRAW : static_value(th, pos);
 
     // 5. Table probe; stored depths 0 and -1 mark quiescence results.
     const int qdepth = fr->in_check || depth >= 0 ? 0 : -1;
@@ -66,7 +63,8 @@ Value quiescence(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value 
         }
         if (best_value >= beta) {
             if (!found)
-                slot->store(key, value_to_table(best_value, ply), false, BOUND_LOWER, -6, MOVE_NONE, fr->static_eval);
+                slot->store(key, value_to_table(best_value, ply), false, BOUND_LOWER, -6, MOVE_NONE,
+                            fr->static_eval);
             return best_value;
         }
         alpha = std::max(alpha, best_value);
@@ -76,8 +74,8 @@ Value quiescence(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value 
     // 8. Moves: table move, captures (only recaptures from depth -5 on),
     // quiet checks at depth 0; all evasions in check.
     const Square prev_sq = previous_square(fr);
-    const PieceSquareHistory* cont[6] = {(fr - 1)->continuation, (fr - 2)->continuation, nullptr, nullptr,
-                                         nullptr, nullptr};
+    const PieceSquareHistory* cont[6] = {
+        (fr - 1)->continuation, (fr - 2)->continuation, nullptr, nullptr, nullptr, nullptr};
     MoveSelector picker(pos, tt_move, depth, th.history, cont, prev_sq);
     const Color us = pos.side_to_move();
     Move best_move = MOVE_NONE;
@@ -85,8 +83,7 @@ Value quiescence(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value 
 
     // 9. Move loop.
     while (const Move m = picker.next_move()) {
-        if (!pos.is_legal(m))
-            continue;
+        if (!pos.is_legal(m)) continue;
         const bool check = pos.gives_check(m);
         const bool capture = is_capture_stage(pos, m);
         const Piece moved = pos.moved_piece(m);
@@ -96,8 +93,7 @@ Value quiescence(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value 
         // 9.2 Pruning.
         if (best_value >= -DECISIVE_LIMIT && pos.non_pawn_material(us)) {
             if (!check && to != prev_sq && futility_base >= -DECISIVE_LIMIT && move_kind(m) != PROMOTION) {
-                if (move_count > 2)
-                    continue;
+                if (move_count > 2) continue;
                 const Value futility_value = futility_base + piece_value[type_of(pos.piece_on(to))];
                 if (futility_value <= alpha) {
                     best_value = std::max(best_value, futility_value);
@@ -112,12 +108,9 @@ Value quiescence(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value 
                     continue;
                 }
             }
-            if (quiet_check_evasions > 1)
-                break;
-            if (!capture && (*cont[0])[moved][to] < 0 && (*cont[1])[moved][to] < 0)
-                continue;
-            if (!pos.see_at_least(m, -90))
-                continue;
+            if (quiet_check_evasions > 1) break;
+            if (!capture && (*cont[0])[moved][to] < 0 && (*cont[1])[moved][to] < 0) continue;
+            if (!pos.see_at_least(m, -90)) continue;
         }
 
         // 9.3-9.4 Make, search, unmake.
@@ -135,18 +128,15 @@ Value quiescence(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value 
             best_value = value;
             if (value > alpha) {
                 best_move = m;
-                if constexpr (PvNode)
-                    update_pv(fr->pv, m, (fr + 1)->pv);
-                if (value >= beta)
-                    break;
+                if constexpr (PvNode) update_pv(fr->pv, m, (fr + 1)->pv);
+                if (value >= beta) break;
                 alpha = value;
             }
         }
     }
 
     // 10. Checkmate.
-    if (fr->in_check && best_value == -INFINITE_SCORE)
-        return ply - MATE_SCORE;
+    if (fr->in_check && best_value == -INFINITE_SCORE) return ply - MATE_SCORE;
 
     // 11. Store.
     slot->store(key, value_to_table(best_value, ply), pv_flag, best_value >= beta ? BOUND_LOWER : BOUND_UPPER,

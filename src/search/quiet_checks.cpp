@@ -6,10 +6,14 @@ namespace Tavrek {
 namespace {
 
 template <Color C>
-constexpr Bitboard shift_up(Bitboard b) { return C == WHITE ? b << 8 : b >> 8; }
+constexpr Bitboard shift_up(Bitboard b) {
+    return C == WHITE ? b << 8 : b >> 8;
+}
 
 template <Color C>
-constexpr int up_delta() { return C == WHITE ? 8 : -8; }
+constexpr int up_delta() {
+    return C == WHITE ? 8 : -8;
+}
 
 inline ScoredMove* add(ScoredMove* list, Move m) {
     list->move = m;
@@ -50,11 +54,9 @@ ScoredMove* quiet_checks(const Position& pos, ScoredMove* list) {
         while (pieces) {
             const Square from = pop_lsb(pieces);
             Bitboard target = empty & st->check_squares[Pt];
-            if (Pt != QUEEN && (discoverers & square_bb(from)))
-                target = empty;
+            if (Pt != QUEEN && (discoverers & square_bb(from))) target = empty;
             Bitboard to_set = piece_attacks<Pt>(from, pos.pieces()) & target;
-            while (to_set)
-                list = add(list, make_move(from, pop_lsb(to_set)));
+            while (to_set) list = add(list, make_move(from, pop_lsb(to_set)));
         }
     };
     piece_checks.template operator()<KNIGHT>();
@@ -65,8 +67,7 @@ ScoredMove* quiet_checks(const Position& pos, ScoredMove* list) {
     const Square ksq = pos.king_square(C);
     if (discoverers & square_bb(ksq)) {
         Bitboard to_set = empty_board_attacks[KING][ksq] & empty & ~empty_board_attacks[QUEEN][their_king];
-        while (to_set)
-            list = add(list, make_move(ksq, pop_lsb(to_set)));
+        while (to_set) list = add(list, make_move(ksq, pop_lsb(to_set)));
     }
     return list;
 }

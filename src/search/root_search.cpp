@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <ostream>
 
+#include "board/move_text.h"
 #include "platform/output_lock.h"
 #include "search/limits.h"
 #include "search/time_manager.h"
-#include "board/move_text.h"
 
 namespace Tavrek::Search {
 
@@ -20,8 +20,7 @@ bool root_line_has(const Thread& th, Move m) {
 void report_current_move(const Thread& th, const Position& pos, int depth, Move m, int move_count) {
     const int64_t elapsed =
         search_limits.npmsec ? int64_t(worker_pool.nodes_searched()) : time_manager.elapsed_ms();
-    if (elapsed <= 3000)
-        return;
+    if (elapsed <= 3000) return;
     SyncOutput out;
     out.stream() << "info depth " << depth << " currmove " << UCI::format_move(m, pos.is_chess960())
                  << " currmovenumber " << (move_count + th.pv_idx) << std::endl;
@@ -44,10 +43,8 @@ void update_root_candidate(Thread& th, Move m, Value value, Value alpha, Value b
             rm.uci_score = alpha;
         }
         rm.pv.resize(1);
-        for (const Move* p = child_pv; *p; ++p)
-            rm.pv.push_back(*p);
-        if (move_count > 1 && !th.pv_idx)
-            th.best_move_changes.fetch_add(1, std::memory_order_relaxed);
+        for (const Move* p = child_pv; *p; ++p) rm.pv.push_back(*p);
+        if (move_count > 1 && !th.pv_idx) th.best_move_changes.fetch_add(1, std::memory_order_relaxed);
     } else {
         // Behind every move that was a best move: the next sort puts it there.
         rm.score = -INFINITE_SCORE;

@@ -11,13 +11,13 @@ namespace Tavrek {
 
 // A node at frame fr reads fr-1 .. fr-6 and writes fr, fr+1 and fr+2.
 struct SearchFrame {
-    Move* pv;                           // PV kinds: the node's 0-terminated line buffer
-    PieceSquareHistory* continuation;   // sub-table of the move made at this ply
+    Move* pv;                          // PV kinds: the node's 0-terminated line buffer
+    PieceSquareHistory* continuation;  // sub-table of the move made at this ply
     int32_t ply;
-    Move current_move;                  // 0 none, MOVE_NULL the null move
-    Move excluded_move;                 // left out by a singular-extension search
+    Move current_move;   // 0 none, MOVE_NULL the null move
+    Move excluded_move;  // left out by a singular-extension search
     Move killers[2];
-    Value static_eval;                  // NO_SCORE when in check
+    Value static_eval;  // NO_SCORE when in check
     int32_t stat_score;
     int32_t move_count;
     bool in_check;
@@ -43,12 +43,9 @@ struct SearchStack {
     // is made from it.
     SearchFrame* init(HistoryTables& h) {
         std::memset(static_cast<void*>(frames), 0, sizeof frames);
-        for (int i = 0; i < SIZE; ++i)
-            frames[i].continuation = h.sentinel();
-        for (int i = 0; i < GUARDS; ++i)
-            frames[i].static_eval = NO_SCORE;
-        for (int i = GUARDS; i < SIZE; ++i)
-            frames[i].ply = i - GUARDS;
+        for (int i = 0; i < SIZE; ++i) frames[i].continuation = h.sentinel();
+        for (int i = 0; i < GUARDS; ++i) frames[i].static_eval = NO_SCORE;
+        for (int i = GUARDS; i < SIZE; ++i) frames[i].ply = i - GUARDS;
         root_pv[0] = MOVE_NONE;
         frames[GUARDS].pv = root_pv;
         return &frames[GUARDS];

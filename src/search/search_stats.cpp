@@ -8,8 +8,7 @@ namespace Tavrek::Search {
 void update_continuation_stats(SearchFrame* fr, Piece pc, Square sq, int bonus) {
     for (int i : {1, 2, 3, 4, 6}) {
         // In check only the two latest moves are related to the evasion.
-        if (fr->in_check && i > 2)
-            break;
+        if (fr->in_check && i > 2) break;
         const SearchFrame* back = fr - i;
         if (back->current_move != MOVE_NONE && back->current_move != MOVE_NULL)
             update_continuation_entry((*back->continuation)[pc][sq], i == 3 ? bonus / 4 : bonus);
@@ -24,8 +23,7 @@ void reward_quiet_move(Thread& th, const Position& pos, SearchFrame* fr, Move m,
     update_main_history(th.history.main_history[pos.side_to_move()][m & 0xFFF], bonus);
     update_continuation_stats(fr, pos.moved_piece(m), move_to(m), bonus);
     const Square prev_sq = previous_square(fr);
-    if (prev_sq != SQ_NONE)
-        th.history.counter_moves[pos.piece_on(prev_sq)][prev_sq] = m;
+    if (prev_sq != SQ_NONE) th.history.counter_moves[pos.piece_on(prev_sq)][prev_sq] = m;
 }
 
 void update_node_stats(Thread& th, const Position& pos, SearchFrame* fr, Move best_move, Value best_value,
@@ -63,7 +61,8 @@ void update_node_stats(Thread& th, const Position& pos, SearchFrame* fr, Move be
 
     for (int i = 0; i < searched.capture_count; ++i) {
         const Move c = searched.captures[i];
-        update_capture_history(h.capture_history[pos.moved_piece(c)][move_to(c)][type_of(pos.piece_on(move_to(c)))], -qm);
+        update_capture_history(
+            h.capture_history[pos.moved_piece(c)][move_to(c)][type_of(pos.piece_on(move_to(c)))], -qm);
     }
 }
 

@@ -15,7 +15,9 @@ namespace Tavrek::Search {
 // from settling on the same repetition.
 inline Value draw_value(const Thread& th) { return Value(th.nodes.load(std::memory_order_relaxed) & 2) - 1; }
 
-inline Value static_value(const Thread& th, const Position& pos) { return Eval::evaluate_position(pos, th.eval_ctx); }
+inline Value static_value(const Thread& th, const Position& pos) {
+    return Eval::evaluate_position(pos, th.eval_ctx);
+}
 
 inline Square previous_square(const SearchFrame* fr) {
     const Move prev = (fr - 1)->current_move;
@@ -34,8 +36,7 @@ inline bool is_plain_capture(const Position& pos, Move m) {
 inline void update_pv(Move* dst, Move m, const Move* child) {
     *dst++ = m;
     if (child)
-        while (*child)
-            *dst++ = *child++;
+        while (*child) *dst++ = *child++;
     *dst = MOVE_NONE;
 }
 

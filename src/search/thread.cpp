@@ -43,8 +43,7 @@ Thread::Thread(size_t index, bool bind_numa) : idx(index), bind_numa_(bind_numa)
     pthread_attr_setstacksize(&attr, SEARCH_THREAD_STACK_BYTES);
 
     NativeStart* start = new (std::nothrow) NativeStart{this, &Thread::worker_loop};
-    if (!start)
-        fatal_exit("Failed to allocate memory for search thread " + std::to_string(idx) + ".");
+    if (!start) fatal_exit("Failed to allocate memory for search thread " + std::to_string(idx) + ".");
     const int rc = pthread_create(&native_, &attr, native_thread_entry, start);
     pthread_attr_destroy(&attr);
     // Without its native thread the record would never park, and every later
@@ -84,15 +83,13 @@ bool Thread::is_searching() {
 }
 
 void Thread::worker_loop() {
-    if (bind_numa_)
-        bind_thread_to_numa_node(idx);
+    if (bind_numa_) bind_thread_to_numa_node(idx);
     for (;;) {
         std::unique_lock<std::mutex> lock(mutex_);
         searching_ = false;
         condition_.notify_one();
         condition_.wait(lock, [this] { return searching_; });
-        if (exit_)
-            return;
+        if (exit_) return;
         lock.unlock();
         search();
     }
@@ -115,8 +112,7 @@ void WorkerPool::resize(size_t n, size_t hash_mb) {
             threads.pop_back();
         }
     }
-    if (n == 0)
-        return;
+    if (n == 0) return;
 
     const bool bind_numa = n > 8;
     try {
@@ -139,30 +135,25 @@ void WorkerPool::resize(size_t n, size_t hash_mb) {
 
 uint64_t WorkerPool::nodes_searched() const {
     uint64_t sum = 0;
-    for (const Thread* t : threads)
-        sum += t->nodes.load(std::memory_order_relaxed);
+    for (const Thread* t : threads) sum += t->nodes.load(std::memory_order_relaxed);
     return sum;
 }
 
 uint64_t WorkerPool::tb_hits() const {
     uint64_t sum = 0;
-    for (const Thread* t : threads)
-        sum += t->tb_hits.load(std::memory_order_relaxed);
+    for (const Thread* t : threads) sum += t->tb_hits.load(std::memory_order_relaxed);
     return sum;
 }
 
 void build_reduction_table(size_t thread_count) {
     const double scale = 20.37 + 0.5 * std::log(double(thread_count));
     reduction_table[0] = 0;
-    for (int i = 1; i < 256; ++i)
-        reduction_table[i] = int32_t(scale * std::log(double(i)));
+    for (int i = 1; i < 256; ++i) reduction_table[i] = int32_t(scale * std::log(double(i)));
 }
 
 void clear_search_histories() {
-    if (worker_pool.empty())
-        return;
-    for (Thread* t : worker_pool)
-        t->history.clear();
+    if (worker_pool.empty()) return;
+    for (Thread* t : worker_pool) t->history.clear();
     MainThread* m = worker_pool.main();
     m->calls_count = 0;
     m->best_previous_score = INFINITE_SCORE;
@@ -171,8 +162,7 @@ void clear_search_histories() {
 }
 
 void new_game_reset(const std::string& syzygy_path) {
-    if (!worker_pool.empty())
-        worker_pool.main()->wait_until_idle();
+    if (!worker_pool.empty()) worker_pool.main()->wait_until_idle();
     time_manager.available_nodes = 0;
     transposition_table.clear(worker_pool.size());
     clear_search_histories();

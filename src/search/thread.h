@@ -88,8 +88,8 @@ public:
 private:
     std::mutex mutex_;
     std::condition_variable condition_;
-    bool exit_ = false;       // under mutex_
-    bool searching_ = true;   // under mutex_; true until the thread first parks
+    bool exit_ = false;      // under mutex_
+    bool searching_ = true;  // under mutex_; true until the thread first parks
     bool bind_numa_;
     pthread_t native_{};
 };

@@ -18,12 +18,10 @@ TranspositionTable transposition_table;
 void TTSlot::store(Key key, Value value, bool pv, BoundKind bound, int depth, Move move, Value eval) {
     const uint16_t k16 = uint16_t(key);
     const uint16_t tag = key_tag();
-    if (move != MOVE_NONE || tag != k16)
-        put(move_, uint16_t(move));
+    if (move != MOVE_NONE || tag != k16) put(move_, uint16_t(move));
 
     // A shallower non-exact result of the same position keeps the deeper one.
-    if (bound != BOUND_EXACT && tag == k16 && depth + 7 + 2 * int(pv) < int(depth_code()) - 3)
-        return;
+    if (bound != BOUND_EXACT && tag == k16 && depth + 7 + 2 * int(pv) < int(depth_code()) - 3) return;
 
     put(key_tag_, k16);
     // Extensions can carry a node past depth 248, whose code would wrap the
@@ -54,8 +52,7 @@ TranspositionTable::ProbeResult TranspositionTable::probe(Key key) const {
         return int(s.depth_code()) - ((263 + int(generation_) - int(s.gen_bound())) & 0xF8);
     };
     for (int i = 1; i < 3; ++i)
-        if (worth(slots[i]) < worth(*replace))
-            replace = &slots[i];
+        if (worth(slots[i]) < worth(*replace)) replace = &slots[i];
     return {replace, false};
 }
 
@@ -76,17 +73,14 @@ void TranspositionTable::clear_slice(size_t idx, size_t clear_threads) {
 }
 
 void TranspositionTable::clear(size_t clear_threads) {
-    if (!clusters_)
-        return;
-    if (clear_threads == 0)
-        clear_threads = 1;
+    if (!clusters_) return;
+    if (clear_threads == 0) clear_threads = 1;
     std::vector<std::thread> workers;
     workers.reserve(clear_threads);
     for (size_t idx = 0; idx < clear_threads; ++idx) {
         try {
             workers.emplace_back([this, idx, clear_threads] {
-                if (clear_threads > 8)
-                    bind_thread_to_numa_node(idx);
+                if (clear_threads > 8) bind_thread_to_numa_node(idx);
                 clear_slice(idx, clear_threads);
             });
         } catch (const std::system_error&) {
@@ -94,8 +88,7 @@ void TranspositionTable::clear(size_t clear_threads) {
             clear_slice(idx, clear_threads);
         }
     }
-    for (std::thread& t : workers)
-        t.join();
+    for (std::thread& t : workers) t.join();
 }
 
 void report_hash_alloc_failure(size_t mb) {
@@ -111,8 +104,7 @@ void TranspositionTable::resize(size_t mb, size_t clear_threads) {
     // under overcommit a too-large mapping would only fail while clearing.
     const uint64_t bytes = uint64_t(mb) << 20;
     void* p = alloc_large_pages(bytes);
-    if (!p)
-        report_hash_alloc_failure(mb);
+    if (!p) report_hash_alloc_failure(mb);
     clusters_ = static_cast<TTCluster*>(p);
     cluster_count_ = bytes / sizeof(TTCluster);
     clear(clear_threads);

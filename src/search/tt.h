@@ -115,16 +115,13 @@ constexpr Value value_to_table(Value v, int ply) {
 // A mate that lies beyond what the fifty-move counter still allows is
 // reported as a plain tablebase-band win (or loss) without its distance.
 constexpr Value value_from_table(Value v, int ply, int rule50) {
-    if (v == NO_SCORE)
-        return NO_SCORE;
+    if (v == NO_SCORE) return NO_SCORE;
     if (v > DECISIVE_LIMIT) {
-        if (v > TB_WIN_SCORE && 99 - rule50 < MATE_SCORE - v)
-            return TB_WIN_SCORE;
+        if (v > TB_WIN_SCORE && 99 - rule50 < MATE_SCORE - v) return TB_WIN_SCORE;
         return v - ply;
     }
     if (v < -DECISIVE_LIMIT) {
-        if (v < -TB_WIN_SCORE && v + MATE_SCORE > 99 - rule50)
-            return -TB_WIN_SCORE;
+        if (v < -TB_WIN_SCORE && v + MATE_SCORE > 99 - rule50) return -TB_WIN_SCORE;
         return v + ply;
     }
     return v;

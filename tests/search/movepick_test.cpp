@@ -1,5 +1,7 @@
 // Properties of the staged move picker over positions from random games, and
 // the scoring rules that decide its order.
+#include "search/movepick.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,7 +12,6 @@
 
 #include "board/bitboard.h"
 #include "board/movegen.h"
-#include "search/movepick.h"
 #include "search/quiet_checks.h"
 #include "search/search_test_env.h"
 
@@ -29,8 +30,7 @@ struct Rng {
 
 std::vector<Move> to_vector(ScoredMove* begin, ScoredMove* end) {
     std::vector<Move> v;
-    for (ScoredMove* m = begin; m < end; ++m)
-        v.push_back(m->move);
+    for (ScoredMove* m = begin; m < end; ++m) v.push_back(m->move);
     return v;
 }
 
@@ -45,8 +45,7 @@ protected:
         Rng rng{0x9E3779B97F4A7C15ULL};
         for (int i = 0; i < 4096; ++i)
             history_->main_history[i & 1][i] = int16_t(int(rng.next() % 16000) - 8000);
-        for (int i = 0; i < 6; ++i)
-            cont_[i] = &history_->continuation_history[0][0][i + 1][i * 7];
+        for (int i = 0; i < 6; ++i) cont_[i] = &history_->continuation_history[0][0][i + 1][i * 7];
     }
 
     template <typename Visit>
@@ -67,8 +66,7 @@ protected:
                     visit(pos, rng);
                     ScoredMove list[MAX_MOVES];
                     ScoredMove* end = generate_legal(pos, list);
-                    if (end == list)
-                        break;
+                    if (end == list) break;
                     const Move m = list[rng.next() % uint64_t(end - list)].move;
                     states.emplace_back();
                     pos.make_move(m, states.back());
@@ -89,15 +87,15 @@ protected:
     // Every pseudo-legal move of the situation, the generator's way.
     static std::vector<Move> pseudo_legal(const Position& pos) {
         ScoredMove list[MAX_MOVES];
-        return to_vector(list, pos.checkers() ? generate_evasions(pos, list) : generate_non_evasions(pos, list));
+        return to_vector(list,
+                         pos.checkers() ? generate_evasions(pos, list) : generate_non_evasions(pos, list));
     }
 
     // A move from the list (or, now and then, a stale or invalid code) to
     // act as the table move or a refutation.
     static Move pick_candidate(const std::vector<Move>& moves, Rng& rng) {
         const uint64_t r = rng.next();
-        if (r % 5 == 0 || moves.empty())
-            return Move(r >> 20 & 0xFFFF);  // usually not pseudo-legal here
+        if (r % 5 == 0 || moves.empty()) return Move(r >> 20 & 0xFFFF);  // usually not pseudo-legal here
         return moves[(r >> 8) % moves.size()];
     }
 
@@ -132,8 +130,7 @@ TEST_F(RandomGames, MainPickerHandsOutEveryMoveOnceInStageOrder) {
             const int stage = picker.stage();
             ASSERT_GE(stage, last_stage) << pos.to_fen();
             last_stage = stage;
-            if (pos.checkers())
-                continue;
+            if (pos.checkers()) continue;
             if (stage == 2 || stage == 6) {  // good and bad captures
                 ASSERT_TRUE(is_capture_stage(pos, m)) << pos.to_fen();
             }
@@ -142,9 +139,13 @@ TEST_F(RandomGames, MainPickerHandsOutEveryMoveOnceInStageOrder) {
             }
             seen_quiet_stage |= stage == 5;
             if (stage == 6) {
-                ASSERT_TRUE(seen_quiet_stage || std::none_of(all.begin(), all.end(), [&](Move q) {
-                    return !is_capture_stage(pos, q) && std::find(got.begin(), got.end(), q) == got.end();
-                })) << "a losing capture before the quiets: " << pos.to_fen();
+                ASSERT_TRUE(seen_quiet_stage || std::none_of(all.begin(), all.end(),
+                                                             [&](Move q) {
+                                                                 return !is_capture_stage(pos, q) &&
+                                                                        std::find(got.begin(), got.end(),
+                                                                                  q) == got.end();
+                                                             }))
+                    << "a losing capture before the quiets: " << pos.to_fen();
             }
         }
         if (usable) {
@@ -164,16 +165,13 @@ TEST_F(RandomGames, MainPickerHandsOutEveryMoveOnceInStageOrder) {
 
 TEST_F(RandomGames, SkippingQuietsKeepsRefutationsAndLosingCaptures) {
     for_each_position([&](const Position& pos, Rng& rng) {
-        if (pos.checkers())
-            return;
+        if (pos.checkers()) return;
         const std::vector<Move> all = pseudo_legal(pos);
         Move killers[2] = {pick_candidate(all, rng), pick_candidate(all, rng)};
-        if (killers[1] == killers[0])
-            killers[1] = MOVE_NONE;
+        if (killers[1] == killers[0]) killers[1] = MOVE_NONE;
         MoveSelector picker(pos, MOVE_NONE, 3, *history_, cont_, MOVE_NONE, killers);
         std::set<Move> got;
-        while (const Move m = picker.next_move(true))
-            got.insert(m);
+        while (const Move m = picker.next_move(true)) got.insert(m);
         for (Move m : all) {
             const bool refutation = (m == killers[0] || m == killers[1]) && !is_capture_stage(pos, m);
             if (is_capture_stage(pos, m) || refutation)
@@ -187,8 +185,7 @@ TEST_F(RandomGames, SkippingQuietsKeepsRefutationsAndLosingCaptures) {
 TEST_F(RandomGames, EvasionCapturesComeFirst) {
     int in_check = 0;
     for_each_position([&](const Position& pos, Rng&) {
-        if (!pos.checkers())
-            return;
+        if (!pos.checkers()) return;
         ++in_check;
         const Move no_killers[2] = {MOVE_NONE, MOVE_NONE};
         MoveSelector picker(pos, MOVE_NONE, 5, *history_, cont_, MOVE_NONE, no_killers);
@@ -210,8 +207,7 @@ TEST_F(RandomGames, QuiescencePickerStages) {
         for (int depth : {0, -1, -5}) {
             MoveSelector picker(pos, MOVE_NONE, depth, *history_, cont_, recapture);
             std::vector<Move> got;
-            while (const Move m = picker.next_move(false))
-                got.push_back(m);
+            while (const Move m = picker.next_move(false)) got.push_back(m);
             std::vector<Move> expected;
             if (pos.checkers()) {
                 expected = all;  // every evasion
@@ -222,8 +218,7 @@ TEST_F(RandomGames, QuiescencePickerStages) {
             }
             std::vector<Move> captures_got;
             for (Move m : got)
-                if (pos.checkers() || is_capture_stage(pos, m))
-                    captures_got.push_back(m);
+                if (pos.checkers() || is_capture_stage(pos, m)) captures_got.push_back(m);
             std::sort(expected.begin(), expected.end());
             std::sort(captures_got.begin(), captures_got.end());
             ASSERT_EQ(captures_got, expected) << pos.to_fen() << " depth " << depth;
@@ -231,9 +226,8 @@ TEST_F(RandomGames, QuiescencePickerStages) {
             // Quiet checks only at depth 0, after the captures, and they
             // include every quiet move that gives check (king moves onto a
             // queen line of the enemy king excepted).
-            const auto first_quiet = std::find_if(got.begin(), got.end(), [&](Move m) {
-                return !pos.checkers() && !is_capture_stage(pos, m);
-            });
+            const auto first_quiet = std::find_if(
+                got.begin(), got.end(), [&](Move m) { return !pos.checkers() && !is_capture_stage(pos, m); });
             if (pos.checkers() || depth != 0) {
                 ASSERT_EQ(first_quiet, got.end()) << pos.to_fen() << " depth " << depth;
                 continue;
@@ -262,8 +256,7 @@ TEST(MovePickerScores, ThreatBonusesAndMaluses) {
     auto history = std::make_unique<HistoryTables>();
     std::memset(static_cast<void*>(history.get()), 0, sizeof *history);
     const PieceSquareHistory* cont[6];
-    for (auto& c : cont)
-        c = &history->continuation_history[0][0][0][0];
+    for (auto& c : cont) c = &history->continuation_history[0][0][0][0];
     PositionOwner owner;
     struct Case {
         const char* fen;
@@ -285,8 +278,7 @@ TEST(MovePickerScores, ThreatBonusesAndMaluses) {
         const Move none[2] = {0, 0};
         MoveSelector picker(pos, MOVE_NONE, 10, *history, cont, MOVE_NONE, none);
         std::vector<Move> order;
-        while (const Move m = picker.next_move(false))
-            order.push_back(m);
+        while (const Move m = picker.next_move(false)) order.push_back(m);
         const auto a = std::find(order.begin(), order.end(), c.first);
         const auto b = std::find(order.begin(), order.end(), c.second);
         ASSERT_NE(a, order.end()) << c.fen;

@@ -40,7 +40,7 @@ protected:
 struct MateCase {
     const char* fen;
     int depth;
-    Value score;  // MATE_SCORE - plies to mate
+    Value score;              // MATE_SCORE - plies to mate
     const char* first_moves;  // the moves that mate this fast, as from-to squares
 };
 
@@ -62,9 +62,11 @@ TEST_F(NodeSearch, FindsMatesAtTheirDistance) {
         ASSERT_NE(r.best, MOVE_NONE) << c.fen;
         if (*c.first_moves) {
             const std::string text = std::string(1, char('a' + file_of(move_from(r.best)))) +
-                                     char('1' + rank_of(move_from(r.best))) + char('a' + file_of(move_to(r.best))) +
+                                     char('1' + rank_of(move_from(r.best))) +
+                                     char('a' + file_of(move_to(r.best))) +
                                      char('1' + rank_of(move_to(r.best)));
-            EXPECT_NE(std::string(c.first_moves).find(text), std::string::npos) << c.fen << " played " << text;
+            EXPECT_NE(std::string(c.first_moves).find(text), std::string::npos)
+                << c.fen << " played " << text;
         }
         // The line is the mate: as long as the distance, legal move by move,
         // and it ends in checkmate.
@@ -91,7 +93,7 @@ TEST_F(NodeSearch, MatedAndStalematedNodes) {
     };
     const Case cases[] = {
         {"R5k1/5ppp/8/8/8/8/5PPP/6K1 b - - 0 1", -MATE_SCORE},  // checkmated at ply 0
-        {"k7/P7/K7/8/8/8/8/8 b - - 0 1", VALUE_DRAW},            // stalemate
+        {"k7/P7/K7/8/8/8/8/8 b - - 0 1", VALUE_DRAW},           // stalemate
     };
     for (const Case& c : cases) {
         for (int depth : {1, 4}) {
@@ -101,8 +103,7 @@ TEST_F(NodeSearch, MatedAndStalematedNodes) {
                 << c.fen << " depth " << depth;
             // A PV node without a table move loses two plies first (internal
             // iterative reduction), so depth 1 would go straight to quiescence.
-            if (depth < 3)
-                continue;
+            if (depth < 3) continue;
             fresh_game();
             fr = frames_for(c.fen);
             Move pv[MAX_SEARCH_PLY + 1] = {};
@@ -122,7 +123,8 @@ TEST_F(NodeSearch, MateDistanceBoundsCutTheWindow) {
     // window entirely above that the node returns alpha at once.
     SearchFrame* fr = frames_for("6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1") + 10;
     const uint64_t before = worker_pool[0]->nodes;
-    EXPECT_EQ(Search::alpha_beta_scout(pos(), fr, MATE_SCORE - 10, MATE_SCORE - 9, 5, false), MATE_SCORE - 10);
+    EXPECT_EQ(Search::alpha_beta_scout(pos(), fr, MATE_SCORE - 10, MATE_SCORE - 9, 5, false),
+              MATE_SCORE - 10);
     EXPECT_EQ(worker_pool[0]->nodes, before);
 }
 
@@ -131,7 +133,8 @@ TEST_F(NodeSearch, PlyLimitReturnsTheStaticValueOrTheDrawValue) {
     // in check (no static value exists there).
     Thread& th = *worker_pool[0];
     SearchFrame* fr = frames_for("r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3") + 246;
-    EXPECT_EQ(Search::alpha_beta_scout(pos(), fr, -100, 100, 5, false), Eval::evaluate_position(pos(), th.eval_ctx));
+    EXPECT_EQ(Search::alpha_beta_scout(pos(), fr, -100, 100, 5, false),
+              Eval::evaluate_position(pos(), th.eval_ctx));
     fr = frames_for("rnb1kbnr/pppp1ppp/8/4p3/6Pq/5P2/PPPPP2P/RNBQKBNR w KQkq - 1 3") + 246;
     th.nodes = 4;  // draw value (4 & 2) - 1 = -1
     EXPECT_EQ(Search::alpha_beta_scout(pos(), fr, -100, 100, 5, false), -1);

@@ -36,9 +36,9 @@ TEST(ParallelSearch, ThreadsShareOnlyTheTable) {
     std::vector<Testing::FixedDepthResult> results(THREADS);
     std::vector<std::thread> runners;
     for (size_t i = 0; i < THREADS; ++i)
-        runners.emplace_back([&, i] { results[i] = Testing::search_fixed_depth(*worker_pool[i], jobs[i].fen, depth); });
-    for (std::thread& r : runners)
-        r.join();
+        runners.emplace_back(
+            [&, i] { results[i] = Testing::search_fixed_depth(*worker_pool[i], jobs[i].fen, depth); });
+    for (std::thread& r : runners) r.join();
 
     for (size_t i = 0; i < THREADS; ++i) {
         EXPECT_NE(results[i].best, MOVE_NONE) << jobs[i].fen;

@@ -40,8 +40,7 @@ inline FixedDepthResult search_fixed_depth(Thread& th, const std::string& fen, i
     SearchFrame* root = stack->init(th.history);
     for (int d = 1; d <= depth; ++d) {
         th.root_depth = d;
-        for (RootCandidate& rc : th.root_moves)
-            rc.previous_score = rc.score;
+        for (RootCandidate& rc : th.root_moves) rc.previous_score = rc.score;
         th.pv_idx = 0;
         th.pv_last = th.root_moves.size();
         th.sel_depth = 0;

@@ -1,14 +1,12 @@
 // The worker pool: resizing, parked threads with their own 8 MiB stacks, the
 // reduction table and the history reset.
 #include <gtest/gtest.h>
-
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <fstream>
-
 #include <cmath>
+#include <fstream>
 
 #include "search/thread.h"
 #include "search/tt.h"

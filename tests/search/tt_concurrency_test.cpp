@@ -38,16 +38,14 @@ TEST(TTConcurrency, ThreadsShareTheTableWithoutLocks) {
                             Move(s >> 48 & 0xFFF), Value(int((s >> 20) % 500)));
             }
         });
-    for (std::thread& w : workers)
-        w.join();
+    for (std::thread& w : workers) w.join();
 
     // Whatever mix of writes a slot ended with, every field decodes within
     // its range and the clusters of other keys are untouched.
     int occupied = 0;
     for (uint64_t c = 0; c < transposition_table.cluster_count(); ++c)
         for (const TTSlot& slot : transposition_table.cluster_of(c << 49)->slot) {
-            if (!slot.depth_code())
-                continue;
+            if (!slot.depth_code()) continue;
             ++occupied;
             EXPECT_LE(slot.depth(), 33);
             EXPECT_EQ(slot.gen_bound() & 0xF8, transposition_table.generation());

@@ -1,12 +1,12 @@
 // Transposition table: cluster index, probe order, replacement worth, aging,
 // the store rule, the value conversions and the allocation failure.
+#include "search/tt.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <span>
-
-#include "search/tt.h"
 
 namespace Tavrek {
 namespace {
@@ -21,8 +21,7 @@ protected:
     // Every case starts from generation 0, whatever ran before in the process.
     void SetUp() override {
         transposition_table.resize(1, 1);
-        while (transposition_table.generation() != 0)
-            transposition_table.new_search();
+        while (transposition_table.generation() != 0) transposition_table.new_search();
     }
 
     TTSlot* cluster(uint64_t c) { return transposition_table.cluster_of(key_in(c, 0))->slot; }
@@ -33,14 +32,14 @@ protected:
         s.gen_bound_ = gen_bound;
     }
     static void advance_generations(int n) {
-        for (int i = 0; i < n; ++i)
-            transposition_table.new_search();
+        for (int i = 0; i < n; ++i) transposition_table.new_search();
     }
 };
 
 TEST_F(TTHash1, SizeAndClusterIndex) {
     EXPECT_EQ(transposition_table.cluster_count(), 32768u);
-    EXPECT_EQ(transposition_table.cluster_of(key_in(5, 0x1234)), transposition_table.cluster_of(key_in(5, 0xBEEF)));
+    EXPECT_EQ(transposition_table.cluster_of(key_in(5, 0x1234)),
+              transposition_table.cluster_of(key_in(5, 0xBEEF)));
     EXPECT_NE(transposition_table.cluster_of(key_in(5, 0)), transposition_table.cluster_of(key_in(6, 0)));
     EXPECT_EQ(transposition_table.cluster_of(~Key(0)), transposition_table.cluster_of(key_in(32767, 0)));
 }
@@ -82,9 +81,9 @@ TEST_F(TTHash1, FoundSlotKeepsBoundAndPvButTakesTheGeneration) {
 
 struct ReplaceCase {
     const char* name;
-    int generations_advanced;          // before the probe
+    int generations_advanced;  // before the probe
     uint8_t depth_code[3];
-    uint8_t generation[3];             // generation bits of each slot
+    uint8_t generation[3];  // generation bits of each slot
     int expected;
 };
 
@@ -203,8 +202,7 @@ TEST_F(TTHash1, FillPermille) {
             s.store(key_in(c, uint16_t(&s - cluster(c) + 1)), 0, false, BOUND_LOWER, 3, 0, 0);
     EXPECT_EQ(transposition_table.fill_permille(), 1000);
     // Slots of an older generation no longer count; two of three still do.
-    for (uint64_t c = 0; c < 1000; ++c)
-        cluster(c)[2].gen_bound_ = 0;
+    for (uint64_t c = 0; c < 1000; ++c) cluster(c)[2].gen_bound_ = 0;
     EXPECT_EQ(transposition_table.fill_permille(), 666);
     transposition_table.clear(3);
     EXPECT_EQ(transposition_table.fill_permille(), 0);
@@ -213,8 +211,13 @@ TEST_F(TTHash1, FillPermille) {
 TEST_F(TTHash1, ClearSlicesCoverTheTableExactly) {
     // 32768 / 3: slices of 10922, 10922 and the remaining 10924 clusters.
     auto fill = [] { std::memset(static_cast<void*>(transposition_table.cluster_of(0)), 0xFF, 32768 * 32); };
-    auto cleared = [this](uint64_t c) { return cluster(c)[0].depth_code() == 0 && cluster(c)[2].eval() == 0; };
-    struct { size_t idx; uint64_t first, last; } slices[] = {{0, 0, 10921}, {1, 10922, 21843}, {2, 21844, 32767}};
+    auto cleared = [this](uint64_t c) {
+        return cluster(c)[0].depth_code() == 0 && cluster(c)[2].eval() == 0;
+    };
+    struct {
+        size_t idx;
+        uint64_t first, last;
+    } slices[] = {{0, 0, 10921}, {1, 10922, 21843}, {2, 21844, 32767}};
     for (auto sl : slices) {
         fill();
         transposition_table.clear_slice(sl.idx, 3);
@@ -229,8 +232,7 @@ TEST_F(TTHash1, ClearSlicesCoverTheTableExactly) {
     }
     fill();
     transposition_table.clear(3);
-    for (uint64_t c = 0; c < 32768; ++c)
-        ASSERT_TRUE(cleared(c)) << c;
+    for (uint64_t c = 0; c < 32768; ++c) ASSERT_TRUE(cleared(c)) << c;
 }
 
 TEST_F(TTHash1, ResizeClearsAndKeepsTheGeneration) {
