@@ -13,6 +13,7 @@ namespace {
 // About 35 years: any real clock fits, and node budgets derived from it
 // ("nodestime" is at most 10000 per ms) stay far below the 64-bit range.
 constexpr int64_t MAX_CLOCK = int64_t(1) << 40;
+constexpr int64_t MAX_NODE_CLOCK = MAX_CLOCK * 10000;
 constexpr int64_t MAX_BUDGET = std::numeric_limits<int64_t>::max() / 4;
 
 int64_t to_budget(double v) {
@@ -23,28 +24,30 @@ int64_t to_budget(double v) {
 
 }  // namespace
 
-void TimeManager::plan(SearchLimits& limits, const SearchSettings& settings, Color us, int ply) {
+void TimeManager::apply_nodestime(SearchLimits& limits, const SearchSettings& settings, Color us) {
+    const int64_t npmsec = std::max(0, settings.nodestime);
+    if (npmsec == 0 || !limits.use_time_management()) return;
+    const int64_t time = std::clamp<int64_t>(limits.time[us], 1, MAX_CLOCK);
+    const int64_t inc = std::clamp<int64_t>(limits.inc[us], 0, MAX_CLOCK);
+    if (available_nodes == 0) available_nodes = npmsec * time;
+    limits.npmsec = npmsec;
+    limits.time[us] = available_nodes;
+    limits.inc[us] = inc * npmsec;
+}
+
+void TimeManager::plan(const SearchLimits& limits, const SearchSettings& settings, Color us, int ply) {
     start_time = limits.start_time;
     if (!limits.use_time_management()) return;
 
     const int64_t min_think = std::max(0, settings.min_thinking_time);
     const int64_t overhead = std::max(0, settings.move_overhead);
     const int64_t slow_mover = std::max(1, settings.slow_mover);
-    const int64_t npmsec = std::max(0, settings.nodestime);
 
-    int64_t time = std::clamp<int64_t>(limits.time[us], 1, MAX_CLOCK);
-    int64_t inc = std::clamp<int64_t>(limits.inc[us], 0, MAX_CLOCK);
-
-    if (npmsec != 0) {
-        if (available_nodes == 0) available_nodes = npmsec * time;
-        inc *= npmsec;
-        limits.npmsec = npmsec;
-        limits.time[us] = available_nodes;
-        limits.inc[us] = inc;
-        // A game that overspent its budget plans the next move on the least
-        // clock there is rather than on a negative one.
-        time = std::clamp<int64_t>(available_nodes, 1, MAX_CLOCK * 10000);
-    }
+    // Clocks in nodes ("nodestime") run up to 10000 times larger. A game that
+    // overspent its node budget plans on the least clock there is rather
+    // than on a negative one.
+    const int64_t time = std::clamp<int64_t>(limits.time[us], 1, MAX_NODE_CLOCK);
+    const int64_t inc = std::clamp<int64_t>(limits.inc[us], 0, MAX_NODE_CLOCK);
 
     const int32_t movestogo = std::max(0, limits.movestogo);
     const int64_t mtg = (movestogo >= 1 && movestogo <= 50) ? movestogo : 50;

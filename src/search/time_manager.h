@@ -18,11 +18,16 @@ struct TimeManager {
     int64_t optimum_time = 0;
     int64_t maximum_time = 0;
 
-    // Plans the move of side `us` at game ply `ply`. With "nodestime" it
-    // rewrites the clock of `us` in `limits` as nodes. Does nothing to the
+    // With "nodestime": rewrites the clock and increment of `us` as nodes
+    // (from the game's node budget) and sets the nodes-per-ms rate, so that
+    // the search measures its time in nodes. Runs at the search start, before
+    // the search threads can read the limits.
+    void apply_nodestime(SearchLimits& limits, const SearchSettings& settings, Color us);
+
+    // Plans the move of side `us` at game ply `ply`. Does nothing to the
     // budget when no clock was given; an own clock of zero or below counts as
     // 1 ms, and every input range is clamped so the arithmetic cannot overflow.
-    void plan(SearchLimits& limits, const SearchSettings& settings, Color us, int ply);
+    void plan(const SearchLimits& limits, const SearchSettings& settings, Color us, int ply);
 
     // Milliseconds since start_time.
     int64_t elapsed_ms() const { return monotonic_ms() - start_time; }

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <istream>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "board/position.h"
 
 namespace Tavrek {
 
@@ -18,5 +21,9 @@ void init_bench_defaults();
 // take their defaults). `current_fen` is the source "current". A file source
 // that cannot be opened ends the process with "Unable to open file <name>".
 std::vector<std::string> bench_commands(std::istream& args, const std::string& current_fen);
+
+// Runs the commands on the loop's position and state list (left as the last
+// command set them), one search at a time, and reports on standard error.
+void run_benchmark(Position& pos, std::istream& args, std::unique_ptr<StateList>& states);
 
 }  // namespace Tavrek

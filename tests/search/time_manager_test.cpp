@@ -115,6 +115,7 @@ TEST(TimeManagerPlan, ExtremeInputsStaySane) {
         s.nodestime = c.nodestime;
         s.ponder = true;
         TimeManager tm;
+        tm.apply_nodestime(limits, s, WHITE);
         tm.plan(limits, s, WHITE, 300);
         EXPECT_GE(tm.optimum_time, 0);
         EXPECT_LT(tm.optimum_time, big / 2);
@@ -140,27 +141,35 @@ TEST(TimeManagerPlan, NodestimeTurnsTheClockIntoNodes) {
     limits.time[WHITE] = 60000;
     limits.inc[WHITE] = 50;
     TimeManager tm;
-    tm.plan(limits, s, WHITE, 0);
+    tm.apply_nodestime(limits, s, WHITE);
     EXPECT_EQ(tm.available_nodes, 6000000);
     EXPECT_EQ(limits.npmsec, 100);
     EXPECT_EQ(limits.time[WHITE], 6000000);
     EXPECT_EQ(limits.inc[WHITE], 5000);
+    tm.plan(limits, s, WHITE, 0);
     EXPECT_GT(tm.optimum_time, 60000);  // in nodes now
 
     // The budget carries over: the next move plans on it, not on the clock.
     tm.available_nodes = 1000000;
     SearchLimits next;
     next.time[WHITE] = 60000;
-    tm.plan(next, s, WHITE, 2);
+    tm.apply_nodestime(next, s, WHITE);
     EXPECT_EQ(next.time[WHITE], 1000000);
 
     // An overspent budget plans on the least clock there is.
     tm.available_nodes = -500;
     SearchLimits over;
     over.time[WHITE] = 60000;
-    tm.plan(over, s, WHITE, 2);
+    tm.apply_nodestime(over, s, WHITE);
     EXPECT_EQ(over.time[WHITE], -500);
+    tm.plan(over, s, WHITE, 2);
     EXPECT_EQ(tm.optimum_time, 0);
+
+    // Without a clock nothing is converted.
+    SearchLimits none;
+    none.movetime = 100;
+    tm.apply_nodestime(none, s, WHITE);
+    EXPECT_EQ(none.npmsec, 0);
 }
 
 TEST(TimeDecision, FallingFactor) {

@@ -1,0 +1,41 @@
+// Where the main search thread meets the opening books and the experience
+// store. Each hook answers "nothing there" until its subsystem fills it in;
+// MainThread::search already applies every condition around them.
+#pragma once
+
+#include "board/position.h"
+#include "board/types.h"
+
+namespace Tavrek {
+
+class Thread;
+
+namespace ControlHooks {
+
+// Returns once a running experience load has ended.
+inline void wait_for_experience_load() {}
+
+// Move of Polyglot book `book` (1 or 2) for the position: the best-weighted
+// one when `best_move`, else a weighted-random one; none when out of book.
+inline Move probe_book(int book, const Position& pos, bool best_move) {
+    (void)book, (void)pos, (void)best_move;
+    return MOVE_NONE;
+}
+
+// Whether the experience store exists and is enabled.
+inline bool experience_enabled() { return false; }
+
+// The experience book's choice (it prints one "info" line per candidate).
+inline Move experience_book_move(Position& pos) {
+    (void)pos;
+    return MOVE_NONE;
+}
+
+// Learning is paused after a game left the known lines.
+inline bool learning_paused() { return true; }
+
+// Adds the result of the thread that is played to the experience store.
+inline void record_experience(Thread& best) { (void)best; }
+
+}  // namespace ControlHooks
+}  // namespace Tavrek

@@ -1,0 +1,269 @@
+// The search start and the iterative deepening that every search thread runs.
+#include <algorithm>
+#include <cstdlib>
+
+#include "board/movegen.h"
+#include "search/limits.h"
+#include "search/search.h"
+#include "search/pv_info.h"
+#include "search/search_control.h"
+#include "search/search_frame.h"
+#include "search/skill.h"
+#include "search/thread.h"
+#include "search/time_manager.h"
+#include "search/tt.h"
+
+namespace Tavrek {
+
+int32_t tactical_mode = 0;
+bool variety_mode = false;
+bool root_ranked_by_tablebases = false;
+
+int64_t search_elapsed() {
+    return search_limits.npmsec ? int64_t(worker_pool.nodes_searched()) : time_manager.elapsed_ms();
+}
+
+bool search_waits_for_gui() { return search_limits.infinite != 0 || worker_pool.main()->ponder.load(); }
+
+namespace {
+
+// The material balance the position value starts from, seen from the side to move.
+int32_t material_balance(const Position& pos) {
+    const Color us = pos.side_to_move(), them = Color(us ^ 1);
+    return 208 * (pos.count(us, PAWN) - pos.count(them, PAWN)) + pos.non_pawn_material(us) -
+           pos.non_pawn_material(them);
+}
+
+}  // namespace
+
+bool RootCandidate::ponder_from_table(Position& pos) {
+    if (pv[0] == MOVE_NONE) return false;
+    PositionState st;
+    pos.make_move(pv[0], st, pos.gives_check(pv[0]));
+    const auto probe = transposition_table.probe(pos.rule50_adjusted_key());
+    if (probe.found) {
+        const Move reply = probe.slot->move();
+        if (reply != MOVE_NONE && MoveList(pos).contains(reply)) pv.push_back(reply);
+    }
+    pos.unmake_move(pv[0]);
+    return pv.size() > 1;
+}
+
+void WorkerPool::start_search(Position& pos, std::unique_ptr<StateList>& states, const SearchLimits& limits,
+                              const SearchSettings& settings, bool ponder_mode) {
+    MainThread* mt = main();
+    mt->wait_until_idle();
+
+    stop.exchange(false);
+    mt->stop_on_ponderhit = false;
+    increase_depth.exchange(true);
+    mt->ponder.exchange(ponder_mode);
+
+    search_limits = limits;
+    search_settings = settings;
+    // The clock becomes nodes here, on the command thread, so that the limits
+    // are never written while a search thread or the command loop reads them.
+    time_manager.apply_nodestime(search_limits, settings, pos.side_to_move());
+    // Written here, once, rather than by every thread as it starts.
+    tactical_mode = settings.multi_pv == 1 ? settings.tactical : 0;
+    variety_mode = settings.variety;
+
+    RootCandidates root;
+    const MoveList legal(pos);
+    for (const ScoredMove& sm : legal)
+        if (limits.searchmoves.empty() ||
+            std::find(limits.searchmoves.begin(), limits.searchmoves.end(), sm.move) != limits.searchmoves.end())
+            root.emplace_back(sm.move);
+    // "searchmoves" naming no legal move restricts nothing: an empty list
+    // would answer "(none)" in a position that has moves.
+    if (root.empty())
+        for (const ScoredMove& sm : legal) root.emplace_back(sm.move);
+
+    // Tablebase ranking of the root moves plugs in here; until the tables
+    // are built no root is ranked.
+    root_ranked_by_tablebases = false;
+
+    if (states) setup_states = std::move(states);
+
+    const std::string fen = pos.to_fen();
+    for (Thread* th : threads) {
+        th->nodes.exchange(0);
+        th->tb_hits.exchange(0);
+        th->best_move_changes.exchange(0);
+        th->nmp_min_ply = 0;
+        th->root_depth = 0;
+        th->completed_depth = 0;
+        th->root_moves = root;
+        th->root_pos.set_from_fen(fen, pos.is_chess960(), &th->root_state, th);
+        // The position's own record keeps the history keys, the fifty-move
+        // counter and the repetition data that the FEN cannot carry; its
+        // chain lives in setup_states (or the list the loop still owns).
+        th->root_state = *pos.state();
+        th->eval_ctx.root_material_balance = material_balance(th->root_pos);
+    }
+
+    mt->begin_search();
+}
+
+void Thread::search() {
+    const bool is_main = idx == 0;
+    MainThread* mt = is_main ? static_cast<MainThread*>(this) : nullptr;
+    const Color us = root_pos.side_to_move(), them = Color(us ^ 1);
+    const SearchSettings& settings = search_settings;
+
+    // 1. Frames
+    SearchStack stack;
+    SearchFrame* root = stack.init(history);
+
+    // 2. Values of the previous move seed the time decisions.
+    Value& best_value = eval_ctx.best_value;
+    best_value = -INFINITE_SCORE;
+    if (is_main)
+        for (Value& v : mt->iter_value)
+            v = mt->best_previous_score == INFINITE_SCORE ? 0 : mt->best_previous_score;
+
+    // 3.-5. Number of lines
+    size_t line_count = size_t(std::max(1, settings.multi_pv));
+    SkillLevel skill = SkillLevel::from_settings(settings);
+    if (skill.enabled()) line_count = std::max<size_t>(line_count, 4);
+    if (variety_mode)
+        line_count = 3;
+    else if (tactical_mode)
+        line_count = size_t(1) << tactical_mode;
+    line_count = std::min(line_count, root_moves.size());
+
+    // 6. Rating advantage (left as it was when 0)
+    if (settings.rating_adv != 0) {
+        eval_ctx.rating_bonus[us] = settings.rating_adv * 276 / 400;
+        eval_ctx.rating_bonus[them] = -eval_ctx.rating_bonus[us];
+    }
+
+    // 7. Locals
+    Move prior_best_move = MOVE_NONE;
+    int32_t prior_best_move_depth = 0;
+    int32_t repeat_count = 0;
+    double total_changes = 0.0;
+    double time_reduction = 1.0;
+    int iter_idx = 0;
+    const bool time_managed = search_limits.use_time_management() && !search_limits.infinite;
+
+    // 8. Iterations
+    while (++root_depth <= MAX_SEARCH_PLY - 1 && !worker_pool.stop &&
+           !(is_main && search_limits.depth && root_depth > search_limits.depth)) {
+        if (is_main) total_changes *= 0.5;
+        for (RootCandidate& rm : root_moves) rm.previous_score = rm.score;
+
+        size_t first_line = 0;
+        pv_last = 0;
+        if (!worker_pool.increase_depth) ++repeat_count;
+
+        for (pv_idx = 0; pv_idx < line_count && !worker_pool.stop; ++pv_idx) {
+            // Lines are searched within groups of equal tablebase rank.
+            if (pv_idx == pv_last) {
+                first_line = pv_last;
+                for (pv_last++; pv_last < root_moves.size(); ++pv_last)
+                    if (root_moves[pv_last].tb_rank != root_moves[first_line].tb_rank) break;
+            }
+
+            sel_depth = 0;
+            const Value avg = root_moves[pv_idx].average_score;
+            // |avg| <= 32001, so the square fits in 32 unsigned bits.
+            Value delta = 10 + Value(uint32_t(avg) * uint32_t(avg) / 15335);
+            Value alpha = std::max(avg - delta, -INFINITE_SCORE);
+            Value beta = std::min(avg + delta, INFINITE_SCORE);
+
+            eval_ctx.optimism[us] = 103 * (avg + 33) / (std::abs(avg + 34) + 119);
+            eval_ctx.optimism[them] = -116 * (avg + 40) / (std::abs(avg + 12) + 123);
+
+            int fail_high_count = 0;
+            while (true) {
+                const int search_depth = std::max(1, root_depth - fail_high_count - (3 * (repeat_count + 1)) / 4);
+                best_value = Search::alpha_beta_root(root_pos, root, alpha, beta, search_depth);
+                sort_candidates(root_moves, pv_idx, pv_last);
+                if (worker_pool.stop) break;
+
+                if (is_main && line_count == 1 && (best_value <= alpha || best_value >= beta) &&
+                    search_elapsed() > 3000)
+                    print_pv_info(root_pos, root_depth);
+
+                if (best_value <= alpha) {
+                    beta = (alpha + beta) / 2;
+                    alpha = std::max(best_value - delta, -INFINITE_SCORE);
+                    fail_high_count = 0;
+                    if (is_main) mt->stop_on_ponderhit = false;
+                } else if (best_value >= beta) {
+                    beta = std::min(best_value + delta, INFINITE_SCORE);
+                    ++fail_high_count;
+                } else {
+                    break;
+                }
+                delta += delta / 3;
+            }
+
+            sort_candidates(root_moves, first_line, pv_idx + 1);
+            if (is_main && (worker_pool.stop || pv_idx + 1 == line_count || search_elapsed() > 3000))
+                print_pv_info(root_pos, root_depth);
+        }
+
+        if (!worker_pool.stop) completed_depth = root_depth;
+
+        if (root_moves[0].pv[0] != prior_best_move) {
+            prior_best_move = root_moves[0].pv[0];
+            prior_best_move_depth = root_depth;
+        }
+
+        // Mate limit. While the GUI still has to say "stop" or "ponderhit",
+        // only this thread's thinking ends: stopping the pool would let
+        // "bestmove" out early.
+        if (search_limits.mate && best_value > TB_WIN_SCORE &&
+            2 * int64_t(search_limits.mate) >= MATE_SCORE - best_value) {
+            if (search_waits_for_gui()) break;
+            worker_pool.stop.exchange(true);
+        }
+
+        if (!is_main) continue;
+
+        if (skill.enabled() && root_depth == int(skill.level) + 1) skill.pick_move(root_moves, line_count);
+
+        for (Thread* th : worker_pool) total_changes += double(th->best_move_changes.exchange(0));
+
+        if (time_managed && !worker_pool.stop && !mt->stop_on_ponderhit) {
+            const IterationTiming timing{time_manager.optimum_time,
+                                         mt->best_previous_average_score,
+                                         mt->iter_value[iter_idx],
+                                         best_value,
+                                         prior_best_move_depth,
+                                         completed_depth,
+                                         mt->previous_time_reduction,
+                                         total_changes,
+                                         worker_pool.size(),
+                                         root_moves.size()};
+            const double budget = iteration_time_budget(timing, time_reduction);
+            const double elapsed = double(search_elapsed());
+            if (elapsed > budget) {
+                if (mt->ponder)
+                    mt->stop_on_ponderhit = true;
+                else
+                    worker_pool.stop.exchange(true);
+            } else if (mt->ponder) {
+                worker_pool.increase_depth.exchange(true);
+            } else {
+                worker_pool.increase_depth.exchange(elapsed <= budget * 0.5);
+            }
+        }
+
+        mt->iter_value[iter_idx] = best_value;
+        iter_idx = (iter_idx + 1) % 4;
+    }
+
+    // 9. The main thread's closing steps
+    if (!is_main) return;
+    mt->previous_time_reduction = time_reduction;
+    if (skill.enabled()) {
+        const Move chosen = skill.best ? skill.best : skill.pick_move(root_moves, line_count);
+        auto it = std::find(root_moves.begin(), root_moves.end(), chosen);
+        if (it != root_moves.end()) std::swap(root_moves[0], *it);
+    }
+}
+
+}  // namespace Tavrek

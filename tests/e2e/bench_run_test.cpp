@@ -1,0 +1,111 @@
+// "bench" over pipes: its report on standard error, the searches' output on
+// standard output, and node counts that are the same on every run and build.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/engine_process.h"
+
+namespace Tavrek::Test {
+namespace {
+
+struct BenchRun {
+    int status = -1;
+    std::string out, err;
+    std::string nodes;  // the "Nodes searched  : " figure
+};
+
+BenchRun run_bench(const std::string& words, const std::string& executable = VARKON_ENGINE_PATH) {
+    BenchRun r;
+    EngineProcess e({}, "", executable);
+    e.send("bench " + words);
+    e.send("quit");
+    for (const auto& l : e.read_all(std::chrono::seconds(300))) r.out += l + "\n";
+    r.status = e.wait_exit(std::chrono::seconds(60));
+    r.err = e.stderr_text();
+    const std::string key = "\nNodes searched  : ";
+    const auto p = r.err.find(key);
+    if (p != std::string::npos) r.nodes = r.err.substr(p + key.size(), r.err.find('\n', p + key.size()) - p - key.size());
+    return r;
+}
+
+size_t count(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+TEST(BenchRun, DefaultListAtLowDepth) {
+    const BenchRun a = run_bench("16 1 4");
+    ASSERT_EQ(a.status, 0);
+    EXPECT_EQ(count(a.err, "\nPosition: "), 48u);
+    EXPECT_NE(a.err.find("\nPosition: 1/48 (rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1)\n"), std::string::npos);
+    EXPECT_NE(a.err.find("\nPosition: 48/48 ("), std::string::npos);
+    EXPECT_NE(a.err.find("\n===========================\nTotal time (ms) : "), std::string::npos);
+    EXPECT_NE(a.err.find("\nNodes/second    : "), std::string::npos);
+    EXPECT_EQ(count(a.out, "bestmove "), 48u);
+    ASSERT_FALSE(a.nodes.empty());
+    EXPECT_GT(std::stoull(a.nodes), 0u);
+
+    // One thread, fixed depth: the same tree every time.
+    const BenchRun b = run_bench("16 1 4");
+    EXPECT_EQ(a.nodes, b.nodes);
+}
+
+TEST(BenchRun, CurrentPositionEval) {
+    const BenchRun r = run_bench("16 1 1 current eval");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(count(r.err, "\nPosition: "), 1u);
+    EXPECT_NE(r.err.find("\nPosition: 1/1 (rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1)\n"), std::string::npos);
+    EXPECT_EQ(r.nodes, "0");
+    EXPECT_EQ(count(r.out, "bestmove"), 0u);
+}
+
+TEST(BenchRun, UnboundedLimitTypeDoesNotHang) {
+    const BenchRun r = run_bench("16 1 1 current infinite");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(count(r.out, "bestmove "), 1u);
+}
+
+TEST(BenchRun, FileOfPositions) {
+    EngineProcess probe;  // only for a temporary directory
+    const std::string path = probe.workdir() + "/positions.txt";
+    {
+        std::ofstream f(path);
+        f << "8/8/8/8/8/6k1/6p1/6K1 w - -\n\nsetoption name MultiPV value 2\n4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\n";
+    }
+    const BenchRun r = run_bench("16 1 3 " + path + " depth");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(count(r.err, "\nPosition: "), 2u);
+    EXPECT_NE(r.out.find(" multipv 2 "), std::string::npos);  // the setoption line ran
+}
+
+TEST(BenchRun, MissingFileEndsWithStatusOne) {
+    const BenchRun r = run_bench("16 1 3 /nonexistent/positions.txt");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("Unable to open file /nonexistent/positions.txt"), std::string::npos);
+}
+
+// Every build searches the same tree: the slider lookup and the vector width
+// change nothing.
+TEST(BenchRun, SameNodesInEveryBuild) {
+    const std::filesystem::path self = VARKON_ENGINE_PATH;
+    const BenchRun mine = run_bench("16 1 5");
+    ASSERT_FALSE(mine.nodes.empty());
+    size_t compared = 0;
+    for (const char* arch : {"avx2", "bmi2", "modern"}) {
+        const std::filesystem::path other = self.parent_path() / (std::string("varkon-x86-64-") + arch);
+        if (other == self || !std::filesystem::exists(other)) continue;
+        if (std::string(arch) != "modern" && !__builtin_cpu_supports("avx2")) continue;
+        if (std::string(arch) == "bmi2" && !__builtin_cpu_supports("bmi2")) continue;
+        SCOPED_TRACE(arch);
+        EXPECT_EQ(run_bench("16 1 5", other.string()).nodes, mine.nodes);
+        ++compared;
+    }
+    if (compared == 0) GTEST_SKIP() << "no other build next to " << self;
+}
+
+}  // namespace
+}  // namespace Tavrek::Test

@@ -1,0 +1,163 @@
+// What "go" answers: mates, MultiPV lines, positions without moves, perft,
+// and the output of several threads.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <set>
+#include <string>
+
+#include "e2e/go_support.h"
+
+namespace Tavrek::Test {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(GoSearch, MateInTwo) {
+    // 1. Kc7 Ka7 2. Ra1#; no mate in one.
+    const std::string fen = "k7/8/2K5/8/8/8/8/1R6 w - - 0 1";
+    EngineProcess e;
+    e.send("position fen " + fen);
+    e.send("go mate 2");
+    GoResult r = read_until_bestmove(e);
+    ASSERT_TRUE(r.ok);
+    EXPECT_EQ(r.bestmove, "c6c7");
+    bool saw_mate_2 = false;
+    for (const auto& l : r.lines) saw_mate_2 |= l.find(" score mate 2 ") != std::string::npos;
+    EXPECT_TRUE(saw_mate_2);
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+}
+
+TEST(GoSearch, MultiPvThreeLines) {
+    const std::string fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    EngineProcess e;
+    e.send("setoption name MultiPV value 3");
+    e.send("position fen " + fen);
+    e.send("go depth 6");
+    GoResult r = read_until_bestmove(e);
+    ASSERT_TRUE(r.ok);
+    // The last three info lines with "multipv" are the final report.
+    std::vector<std::string> pv_lines;
+    for (const auto& l : r.lines)
+        if (l.rfind("info depth 6 ", 0) == 0 && l.find(" multipv ") != std::string::npos) pv_lines.push_back(l);
+    ASSERT_GE(pv_lines.size(), 3u);
+    pv_lines.erase(pv_lines.begin(), pv_lines.end() - 3);
+    std::set<std::string> first_moves;
+    int previous = 1 << 30;
+    for (size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(pv_lines[i]);
+        EXPECT_EQ(info_field(pv_lines[i], "multipv"), std::to_string(i + 1));
+        ASSERT_EQ(info_field(pv_lines[i], "score"), "cp");
+        const int cp = std::stoi(info_field(pv_lines[i], "cp"));
+        EXPECT_LE(cp, previous);
+        previous = cp;
+        const std::string move = info_field(pv_lines[i], "pv");
+        EXPECT_TRUE(legal_line(fen, move));
+        first_moves.insert(move);
+    }
+    EXPECT_EQ(first_moves.size(), 3u);
+    EXPECT_EQ(r.bestmove, info_field(pv_lines[0], "pv"));
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+}
+
+TEST(GoSearch, RootsWithoutMoves) {
+    const struct {
+        std::string fen, score;
+    } cases[] = {
+        {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", "info depth 0 score mate 0"},  // checkmated
+        {"k7/8/1QK5/8/8/8/8/8 b - - 0 1", "info depth 0 score cp 0"},    // stalemated
+    };
+    EngineProcess e;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fen);
+        e.send("position fen " + c.fen);
+        e.send("go depth 5");
+        GoResult r = read_until_bestmove(e, 10s);
+        ASSERT_TRUE(r.ok);
+        EXPECT_EQ(r.bestmove, "(none)");
+        EXPECT_TRUE(r.ponder.empty());
+        bool saw = false;
+        for (const auto& l : r.lines) saw |= l == c.score;
+        EXPECT_TRUE(saw) << c.score;
+    }
+    // Infinite on a mated root still waits for "stop".
+    e.send("go infinite");
+    EXPECT_FALSE(e.wait_for("bestmove", nullptr, nullptr, 400ms));
+    e.send("stop");
+    ASSERT_TRUE(read_until_bestmove(e, 10s).ok);
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+}
+
+TEST(GoSearch, PerftFiveFromTheStart) {
+    EngineProcess e;
+    e.send("position startpos");
+    e.send("go perft 5");
+    std::string line;
+    std::vector<std::string> seen;
+    ASSERT_TRUE(e.wait_for("Nodes searched: ", &line, &seen));
+    EXPECT_EQ(line, "Nodes searched: 4865609");
+    e.send("isready");
+    ASSERT_TRUE(e.wait_for("readyok", nullptr, &seen));
+    for (const auto& l : seen) EXPECT_NE(l.rfind("bestmove", 0), 0u) << l;
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// Every line that several searching threads cause is whole: an info line,
+// "bestmove" or "readyok", each matching its full pattern.
+TEST(GoSearch, FourThreadsNeverInterleave) {
+    const std::regex info(
+        R"(info depth \d+ seldepth \d+ multipv \d+ score (cp|mate) -?\d+( lowerbound| upperbound)? nodes \d+ nps \d+ hashfull \d+ tbhits \d+ time \d+ pv( [a-h][1-8][a-h][1-8][nbrq]?)+)");
+    const std::regex currmove(R"(info depth \d+ currmove [a-h][1-8][a-h][1-8][nbrq]? currmovenumber \d+)");
+    const std::regex best(R"(bestmove [a-h][1-8][a-h][1-8][nbrq]?( ponder [a-h][1-8][a-h][1-8][nbrq]?)?)");
+    EngineProcess e;
+    e.send("setoption name Threads value 4");
+    e.send("setoption name MultiPV value 2");
+    e.send("position startpos moves d2d4 d7d5 c2c4");
+    std::vector<std::string> all;
+    for (int i = 0; i < 3; ++i) {
+        e.send("go movetime 700");
+        e.send("isready");
+        GoResult r = read_until_bestmove(e, 30s);
+        ASSERT_TRUE(r.ok);
+        all.insert(all.end(), r.lines.begin(), r.lines.end());
+    }
+    e.send("quit");
+    for (auto& l : e.read_all()) all.push_back(l);
+    EXPECT_EQ(e.wait_exit(), 0);
+    size_t checked = 0;
+    for (const auto& l : all) {
+        if (l.rfind("info string", 0) == 0 || l.empty()) continue;
+        if (l.rfind("info", 0) != 0 && l.rfind("bestmove", 0) != 0 && l != "readyok") continue;  // start-up text
+        ++checked;
+        EXPECT_TRUE(std::regex_match(l, info) || std::regex_match(l, currmove) || std::regex_match(l, best) ||
+                    l == "readyok")
+            << l;
+    }
+    EXPECT_GT(checked, 6u);
+}
+
+TEST(GoSearch, ThreadsChangedBetweenSearches) {
+    EngineProcess e;
+    e.send("position startpos moves e2e4 c7c5");
+    for (int threads : {4, 1, 3, 8, 2}) {
+        SCOPED_TRACE(threads);
+        e.send("setoption name Threads value " + std::to_string(threads));
+        e.send("go depth 8");
+        GoResult r = read_until_bestmove(e, 60s);
+        ASSERT_TRUE(r.ok);
+        e.send("go infinite");
+        e.send("isready");
+        ASSERT_TRUE(e.wait_for("readyok", nullptr, nullptr, 20s));
+        e.send("stop");
+        ASSERT_TRUE(read_until_bestmove(e, 20s).ok);
+    }
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+}
+
+}  // namespace
+}  // namespace Tavrek::Test
