@@ -10,8 +10,10 @@
 #include "nnue/network.h"
 #include "platform/output_lock.h"
 #include "search/thread.h"
+#include "shell/bench.h"
 #include "shell/command_input.h"
 #include "shell/engine_id.h"
+#include "shell/go.h"
 #include "shell/help_text.h"
 #include "shell/options.h"
 
@@ -84,6 +86,8 @@ void execute(Session& s, const std::string& word, std::istringstream& is, const 
         sync_output_end(os);
     } else if (word == "setoption")
         handle_setoption(is);
+    else if (word == "go")
+        handle_go(pos, is, s.states);
     else if (word == "position")
         handle_position(pos, is, s.states);
     else if (word == "ucinewgame") {
@@ -93,6 +97,8 @@ void execute(Session& s, const std::string& word, std::istringstream& is, const 
         print_block("readyok");
     else if (word == "flip")
         pos.flip_colours();
+    else if (word == "bench")
+        run_benchmark(pos, is, s.states);
     else if (word == "d") {
         std::ostream& os = sync_output_begin();
         print_board(os, pos) << std::endl;
