@@ -56,7 +56,9 @@ void wait_for_idle_search() {
     if (worker_pool.empty()) return;
     MainThread* mt = worker_pool.main();
     while (mt->is_searching()) {
-        if (!search_waits_for_input(mt)) {
+        // A search already told to stop is only winding down: reading input
+        // now would swallow a "stop" meant for the next search.
+        if (worker_pool.stop.load() || !search_waits_for_input(mt)) {
             mt->wait_until_idle();
             return;
         }
