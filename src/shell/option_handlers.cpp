@@ -13,17 +13,18 @@ namespace Tavrek {
 
 void on_debug_log_file(const Option& option) { DebugLogger::instance().switch_to(option.value()); }
 
-// To fill with the thread pool: worker_pool.resize with option.as_int() threads and the
-// "Hash" value.
-void on_threads_changed(const Option& option) {}
+// Every thread is built anew, also for an unchanged count; "setoption" has
+// already waited for the search to end.
+void on_threads_changed(const Option& option) {
+    worker_pool.resize(size_t(option.as_int()), size_t(option_by_name("Hash").as_int()));
+}
 
 // The table is cleared by as many threads as "Threads" asks for.
 void on_hash_changed(const Option& option) {
     transposition_table.resize(size_t(option.as_int()), size_t(option_by_name("Threads").as_int()));
 }
 
-// To fill with the thread pool: new_game_reset with the "SyzygyPath" value.
-void on_clear_hash(const Option& option) {}
+void on_clear_hash(const Option& option) { new_game_reset(option_by_name("SyzygyPath").value()); }
 
 // To fill with the tablebase registry: Syzygy::reload with a copy of option.value().
 void on_syzygy_path(const Option& option) {}
