@@ -1,8 +1,9 @@
-// Network speed: evaluations after a quiet move (incremental update and
-// forward pass), evaluations from scratch (refresh and forward pass), on the
-// dense random network; and the start-up load of the embedded network.
+// Network speed on the dense random network: evaluations after a quiet move
+// (incremental update and forward pass), evaluations from scratch (refresh and
+// forward pass); and the start-up load of the embedded network.
 #include <benchmark/benchmark.h>
 
+#include <deque>
 #include <fstream>
 #include <iostream>
 
@@ -46,26 +47,38 @@ const Move QUIET_MOVES[] = {
     make_move(make_square(0, 0), make_square(2, 0)),  // Rc1
 };
 
+// One game line per quiet move: the root, computed once, and the position
+// after the move. Clearing the child's flags before each evaluation makes
+// every evaluation an incremental update from the root plus a forward pass,
+// without the cost of making the move.
+struct QuietChild {
+    StateList states{1};
+    Position pos;
+};
+
 void BM_IncrementalEvaluation(benchmark::State& state) {
     if (!load_dense_network()) {
         state.SkipWithError("dense network not available");
         return;
     }
     init_board();
-    StateList states(1);
-    Position pos;
-    pos.set_from_fen(FEN, false, &states.back(), nullptr);
-    score_position(pos);  // the root stays computed
-    PositionState child;
+    std::deque<QuietChild> lines(std::size(QUIET_MOVES));
+    for (size_t k = 0; k < lines.size(); ++k) {
+        QuietChild& line = lines[k];
+        line.pos.set_from_fen(FEN, false, &line.states.back(), nullptr);
+        score_position(line.pos);
+        line.states.emplace_back();
+        line.pos.make_move(QUIET_MOVES[k], line.states.back());
+    }
     size_t k = 0;
     for (auto _ : state) {
-        const Move m = QUIET_MOVES[k++ % std::size(QUIET_MOVES)];
-        pos.make_move(m, child);
+        Position& pos = lines[k++ % lines.size()].pos;
+        pos.state()->accumulator.computed[WHITE] = pos.state()->accumulator.computed[BLACK] = false;
         benchmark::DoNotOptimize(score_position(pos));
-        pos.unmake_move(m);
     }
     state.counters["evals/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
     // How sparse the first layer's input is for this network and position.
+    const Position& pos = lines[0].pos;
     alignas(64) uint8_t features[ACCUMULATOR_SIZE];
     transform_features(pos.state()->accumulator, pos.side_to_move(), features);
     uint16_t groups[NONZERO_LIST_SIZE];
