@@ -89,10 +89,10 @@ protected:
         Tavrek::Test::init_board_tables();
         load_wrapping_network();
     }
-    void set(const char* fen) {
+    void set(const char* fen, bool chess960 = false) {
         states_.clear();
         states_.emplace_back();
-        pos_.set_from_fen(fen, false, &states_.back(), nullptr);
+        pos_.set_from_fen(fen, chess960, &states_.back(), nullptr);
     }
     void play(Move m) {
         states_.emplace_back();
@@ -121,17 +121,23 @@ protected:
 }  // namespace
 
 TEST_F(Accumulators, RandomGamesMatchRefresh) {
-    const char* starts[] = {
-        "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1",
-        "r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1",
-        "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
-        "n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1",
+    struct Start {
+        const char* fen;
+        bool chess960;
+    };
+    const Start starts[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", false},
+        {"r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", false},
+        {"8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", false},
+        {"n1n5/PPPk4/8/8/8/8/4Kppp/5N1N b - - 0 1", false},
+        // Castling with the king onto its rook's square from other files.
+        {"1rkr4/pppppppp/8/8/8/8/PPPPPPPP/1RKR4 w KQkq - 0 1", true},
     };
     Rng rng(12345);
-    for (const char* fen : starts) {
-        set(fen);
+    for (const auto& [fen, chess960] : starts) {
+        set(fen, chess960);
         moves_.clear();
-        for (int step = 0; step < 300; ++step) {
+        for (int step = 0; step < 600; ++step) {
             const int action = rng.below(20);
             if (action < 2 && !moves_.empty()) {
                 take_back();
@@ -140,7 +146,7 @@ TEST_F(Accumulators, RandomGamesMatchRefresh) {
             } else {
                 const std::vector<Move> moves = legal_moves(pos_);
                 if (moves.empty()) {
-                    set(fen);
+                    set(fen, chess960);
                     moves_.clear();
                     continue;
                 }
