@@ -132,11 +132,11 @@ std::string build_dense_network(const NetworkView& net) {
     auto uniform = [&next](int lo, int hi) { return lo + int(next() % uint64_t(hi - lo + 1)); };
 
     InputLayer& in = *net.input;
-    // Biases around the low end of the clipping range and small weights put
-    // about half of the accumulator lanes inside 0..127: about a quarter of
-    // the transformed bytes are non-zero (roughly what trained networks
-    // show), spread over three quarters of the input groups of fc0.
-    for (auto& b : in.biases) b = int16_t(uniform(-40, 60));
+    // Biases mostly below the clipping range and small weights leave about a
+    // tenth of the transformed bytes non-zero, in about a third of the input
+    // groups of fc0: most groups zero, as the sparse first layer expects of a
+    // trained network, yet every kernel sees real work.
+    for (auto& b : in.biases) b = int16_t(uniform(-80, 40));
     for (auto& row : in.weights)
         for (auto& w : row) w = int16_t(uniform(-12, 12));
     for (auto& row : in.psqt_weights)
