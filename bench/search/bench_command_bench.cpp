@@ -1,0 +1,106 @@
+// The engine's "bench" command as a benchmark: the 48 default searches to a
+// fixed depth, on one and on eight threads, with the embedded network and
+// with the dense test network (whose inputs are not mostly zero). Reports
+// the nodes per second that "bench" itself prints.
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include "board/bitboard.h"
+#include "nnue/network.h"
+#include "search/thread.h"
+#include "shell/bench.h"
+#include "shell/command_input.h"
+#include "shell/command_loop.h"
+#include "shell/options.h"
+
+namespace Tavrek {
+namespace {
+
+void init_engine() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        init_option_table();
+        init_bitboard_tables();
+        init_position_keys();
+        init_bench_defaults();
+        Eval::NNUE::init("", "");
+        worker_pool.resize(1, 16);
+        new_game_reset("");
+        wait_for_search_idle = wait_for_idle_search;
+    });
+}
+
+// Loads the network the benchmark asks for; false when the dense one is absent.
+bool use_network(bool dense) {
+    static bool dense_loaded = false;
+    if (dense == dense_loaded) return true;
+    std::string image;
+    if (dense) {
+        std::ifstream file(VARKON_DENSE_NETWORK_PATH, std::ios::binary);
+        if (!file) return false;
+        std::ostringstream ss;
+        ss << file.rdbuf();
+        image = ss.str();
+    } else {
+        image.assign(reinterpret_cast<const char*>(Eval::NNUE::embedded_network_data()),
+                     Eval::NNUE::embedded_network_size());
+    }
+    std::istringstream is(image);
+    if (!Eval::NNUE::read_network(is)) return false;
+    // The search checks that the network it runs on is the one "EvalFile" names.
+    const std::string name = dense ? "dense-test.nnue" : "";
+    option_by_name("EvalFile").current_value = name;
+    Eval::NNUE::current_network_name = dense ? name : "nn-0000000000a0.nnue";
+    dense_loaded = dense;
+    return true;
+}
+
+void BM_BenchCommand(benchmark::State& state) {
+    init_engine();
+    const int threads = int(state.range(0));
+    const bool dense = state.range(1) != 0;
+    if (!use_network(dense)) {
+        state.SkipWithError("dense test network not built");
+        return;
+    }
+    uint64_t nodes = 0;
+    int64_t ms = 0;
+    for (auto _ : state) {
+        auto states = std::make_unique<StateList>(1);
+        Position pos;
+        pos.set_from_fen(START_FEN, false, &states->back(), worker_pool.main());
+        std::ostringstream out, err;
+        std::streambuf* old_out = std::cout.rdbuf(out.rdbuf());
+        std::streambuf* old_err = std::cerr.rdbuf(err.rdbuf());
+        std::istringstream args("16 " + std::to_string(threads) + " 13");
+        run_benchmark(pos, args, states);
+        std::cout.rdbuf(old_out);
+        std::cerr.rdbuf(old_err);
+        const std::string report = err.str();
+        auto field = [&](const std::string& key) {
+            const auto p = report.find(key);
+            return p == std::string::npos ? 0ULL : std::stoull(report.substr(p + key.size()));
+        };
+        nodes += field("\nNodes searched  : ");
+        ms += int64_t(field("\nTotal time (ms) : "));
+    }
+    state.counters["nodes"] = double(nodes) / double(state.iterations());
+    state.counters["nodes/s"] = ms > 0 ? 1000.0 * double(nodes) / double(ms) : 0.0;
+}
+BENCHMARK(BM_BenchCommand)
+    ->ArgNames({"threads", "dense"})
+    ->Args({1, 0})
+    ->Args({8, 0})
+    ->Args({1, 1})
+    ->Args({8, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace Tavrek
