@@ -70,6 +70,30 @@ TEST(GoProtocol, BestmoveAndPonderAreLegal) {
     EXPECT_EQ(e.wait_exit(), 0);
 }
 
+// A weakened choice swaps another searched root move to the front; it must
+// still be a legal move of the position, with a legal reply.
+TEST(GoProtocol, WeakenedPlayGivesLegalMoves) {
+    const char* settings[][2] = {{"Skill Level", "0"}, {"Skill Level", "7"}, {"UCI_LimitStrength", "true"}};
+    const std::string fen = "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3";
+    for (const auto& s : settings) {
+        SCOPED_TRACE(s[0]);
+        EngineProcess e;
+        e.send(std::string("setoption name ") + s[0] + " value " + s[1]);
+        e.send("position fen " + fen);
+        for (int i = 0; i < 3; ++i) {
+            e.send("go depth 7");
+            GoResult r = read_until_bestmove(e);
+            ASSERT_TRUE(r.ok);
+            EXPECT_TRUE(legal_line(fen, r.bestmove)) << r.bestmove;
+            if (!r.ponder.empty()) {
+                EXPECT_TRUE(legal_line(fen, r.bestmove, r.ponder)) << r.ponder;
+            }
+        }
+        e.send("quit");
+        EXPECT_EQ(e.wait_exit(), 0);
+    }
+}
+
 TEST(GoProtocol, InfiniteWaitsForStop) {
     EngineProcess e;
     e.send("position startpos");
