@@ -3,6 +3,8 @@
 // one thread searches deterministically.
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "board/move_text.h"
 #include "nnue/evaluate.h"
 #include "search/search_driver.h"
@@ -162,6 +164,35 @@ TEST_F(NodeSearch, UpcomingRepetitionRaisesAlphaToTheDrawValue) {
     const Value v = Search::alpha_beta_scout(pos(), fr + 4, -5, 5, 2, false);
     EXPECT_GE(v, -1);
     EXPECT_GT(th.nodes, 0u);
+}
+
+TEST_F(NodeSearch, QuiescenceStandPat) {
+    const char* quiet = "r1bqkb1r/pppp1ppp/2n2n2/4p3/4P3/2N2N2/PPPP1PPP/R1BQKB1R w KQkq - 4 4";
+    Thread& th = *worker_pool[0];
+    SearchFrame* fr = frames_for(quiet);
+    const Value eval = Eval::evaluate_position(pos(), th.eval_ctx);
+    const Key key = pos().rule50_adjusted_key();
+
+    // Without a slot: the static value stands, stored as a lower bound at depth -6.
+    EXPECT_EQ(Search::quiescence_nonpv_d0(pos(), fr, -30001, -30000), eval);
+    auto [slot, found] = transposition_table.probe(key);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(slot->depth(), -6);
+    EXPECT_EQ(slot->bound(), BOUND_LOWER);
+    EXPECT_EQ(slot->value(), eval);
+    EXPECT_EQ(slot->eval(), eval);
+
+    // With the slot found, standing pat stores nothing more.
+    const TTSlot before = *slot;
+    EXPECT_EQ(Search::quiescence_nonpv_d0(pos(), fr, -30001, -30000), eval);
+    EXPECT_EQ(std::memcmp(slot, &before, sizeof before), 0);
+
+    // After a null move the static value is the parent's, negated.
+    fresh_game();
+    fr = frames_for(quiet) + 1;
+    (fr - 1)->current_move = MOVE_NULL;
+    (fr - 1)->static_eval = 777;
+    EXPECT_EQ(Search::quiescence_nonpv_d0(pos(), fr, -30001, -30000), -777);
 }
 
 TEST_F(NodeSearch, SingleThreadSearchIsDeterministic) {
