@@ -1,5 +1,6 @@
 # Two entry points: `make run` builds and starts the engine, `make test` builds
-# and runs every test (release builds, then AddressSanitizer+UBSan builds).
+# and runs every test (release builds, then AddressSanitizer+UBSan builds, then
+# a ThreadSanitizer build for the threads, the shared table and the protocol).
 JOBS ?= $(shell nproc)
 CMAKE_GEN = -G Ninja
 
@@ -27,9 +28,10 @@ tsan: deps
 run: release
 	@exec $$(bash scripts/best-engine.sh build/release)
 
-test: release asan
+test: release asan tsan
 	ctest --test-dir build/release --output-on-failure -j $(JOBS)
 	ctest --test-dir build/asan --output-on-failure -j $(JOBS)
+	ctest --test-dir build/tsan --output-on-failure -j $(JOBS)
 
 bench: release
 	@for b in build/release/varkon_*_bench_*; do echo "== $$b"; $$b; done
