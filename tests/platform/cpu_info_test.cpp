@@ -1,6 +1,8 @@
 #include "platform/cpu_info.h"
 
 #include <gtest/gtest.h>
+
+#include "support/temp_tree.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -67,21 +69,9 @@ TEST(CacheSize, ParsesSysfsSizes) {
 }
 
 // A fake /sys tree in a temporary directory.
-class SysfsFixture : public ::testing::Test {
+class SysfsFixture : public Test::TempTreeFixture {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("varkon_sysfs_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-
-    void write(const std::string& relative, const std::string& content) {
-        const fs::path path = root_ / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path) << content;
-    }
+    SysfsFixture() : TempTreeFixture("varkon_sysfs_") {}
     void cpu(int n, const std::string& siblings) {
         write("devices/system/cpu/cpu" + std::to_string(n) + "/topology/thread_siblings_list",
               siblings + "\n");
@@ -95,10 +85,6 @@ protected:
         write(base + "/size", size + "\n");
         write(base + "/shared_cpu_list", shared + "\n");
     }
-    std::string root() const { return root_.string(); }
-
-private:
-    fs::path root_;
 };
 
 // Two nodes, four cores with two threads each (cpu i and i+4 are siblings),

@@ -1,6 +1,8 @@
 #include "platform/memory.h"
 
 #include <gtest/gtest.h>
+
+#include "support/temp_tree.h"
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,24 +25,9 @@ TEST(MemoryLimit, PhysicalMemoryPlusSwapCappedByTheGroup) {
     EXPECT_EQ(memory_limit_bytes(0, 0, 3 * GIB), 3 * GIB);
 }
 
-class CgroupFixture : public ::testing::Test {
+class CgroupFixture : public Test::TempTreeFixture {
 protected:
-    void SetUp() override {
-        root_ = fs::temp_directory_path() / ("varkon_cgroup_" + std::to_string(::getpid()) + "_" +
-                                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(root_);
-        fs::create_directories(root_);
-    }
-    void TearDown() override { fs::remove_all(root_); }
-    void write(const std::string& relative, const std::string& content) {
-        const fs::path path = root_ / relative;
-        fs::create_directories(path.parent_path());
-        std::ofstream(path) << content;
-    }
-    std::string root() const { return root_.string(); }
-
-private:
-    fs::path root_;
+    CgroupFixture() : TempTreeFixture("varkon_cgroup_") {}
 };
 
 TEST_F(CgroupFixture, VersionOneTakesTheTightestAncestor) {
