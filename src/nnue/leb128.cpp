@@ -65,8 +65,13 @@ bool read_leb128_block(std::istream& is, T* out, size_t count) {
         }
         const uint32_t byte = buffer[pos++];
         if (shift == 0 && byte < 0x80) {
-            // One-byte value, the common case: bit 6 is the sign.
-            out[n++] = static_cast<T>(static_cast<int32_t>(byte << 25) >> 25);
+            // One-byte value, the common case: bit 6 is the sign. An element
+            // that already holds the value is not written: the blocks come
+            // fresh from the system, so the many zero weights of a sparse
+            // network leave their pages untouched and shared.
+            const T v = static_cast<T>(static_cast<int32_t>(byte << 25) >> 25);
+            if (out[n] != v) out[n] = v;
+            ++n;
             continue;
         }
         // Shifts are unsigned and masked to the width: a 16-bit value's third
