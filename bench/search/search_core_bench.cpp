@@ -10,6 +10,7 @@
 #include "nnue/network.h"
 #include "search/movepick.h"
 #include "search/search.h"
+#include "search/search_driver.h"
 #include "search/thread.h"
 #include "search/time_manager.h"
 #include "search/tt.h"
@@ -66,38 +67,17 @@ void BM_TableProbeStore(benchmark::State& state) {
 }
 BENCHMARK(BM_TableProbeStore);
 
-// Iterations 1..depth with a full window from the given position.
+// Iterations 1..depth with a full window from the given position, each run
+// from an empty table and fresh histories.
 void BM_FixedDepthSearch(benchmark::State& state, const char* fen, int depth) {
     init_tables();
     worker_pool.resize(1, 64);
-    Thread& th = *worker_pool[0];
     uint64_t nodes = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        transposition_table.clear(1);
-        clear_search_histories();
-        th.root_pos.set_from_fen(fen, false, &th.root_state, &th);
-        th.root_moves.clear();
-        ScoredMove list[MAX_MOVES];
-        for (ScoredMove* m = list; m < generate_legal(th.root_pos, list); ++m)
-            th.root_moves.emplace_back(m->move);
-        th.nodes = 0;
-        th.eval_ctx.best_value = -INFINITE_SCORE;  // the static value reads it
-        time_manager.start_time = monotonic_ms();
-        auto stack = std::make_unique<SearchStack>();
-        SearchFrame* root = stack->init(th.history);
+        Testing::fresh_game();
         state.ResumeTiming();
-        for (int d = 1; d <= depth; ++d) {
-            th.root_depth = d;
-            th.pv_idx = 0;
-            th.pv_last = th.root_moves.size();
-            for (RootCandidate& rc : th.root_moves) rc.previous_score = rc.score;
-            th.eval_ctx.best_value =
-                Search::alpha_beta_root(th.root_pos, root, -INFINITE_SCORE, INFINITE_SCORE, d);
-            sort_candidates(th.root_moves, 0, th.root_moves.size());
-            th.completed_depth = d;
-        }
-        nodes += th.nodes;
+        nodes += Testing::search_fixed_depth(fen, depth).nodes;
     }
     state.counters["nodes/s"] = benchmark::Counter(double(nodes), benchmark::Counter::kIsRate);
     // The same in every build: the three builds must search the same tree.

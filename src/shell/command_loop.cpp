@@ -67,8 +67,6 @@ namespace {
 struct Session {
     Position pos;
     std::unique_ptr<StateList> states;
-    int argc;
-    char** argv;
 };
 
 // Runs one command; the words are tested in a fixed order, the first match wins.
@@ -122,7 +120,7 @@ void execute(Session& s, const std::string& word, std::istringstream& is, const 
 }  // namespace
 
 void command_loop(int argc, char* argv[]) {
-    Session s{Position(), std::make_unique<StateList>(1), argc, argv};
+    Session s{Position(), std::make_unique<StateList>(1)};
     s.pos.set_from_fen(START_FEN, false, &s.states->back(), main_thread_owner());
 
     std::string args_line;
