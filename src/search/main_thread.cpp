@@ -18,7 +18,7 @@
 #include "search/time_manager.h"
 #include "search/tt.h"
 #include "search/voting.h"
-#include "shell/uci_text.h"
+#include "search/uci_text.h"
 
 namespace Tavrek {
 

@@ -10,7 +10,7 @@
 #include "search/search_control.h"
 #include "search/thread.h"
 #include "search/tt.h"
-#include "shell/uci_text.h"
+#include "search/uci_text.h"
 
 namespace Tavrek {
 

@@ -7,7 +7,7 @@
 #include "search/thread.h"
 #include "shell/command_input.h"
 #include "shell/options.h"
-#include "shell/uci_text.h"
+#include "search/uci_text.h"
 
 namespace Tavrek {
 

@@ -12,6 +12,7 @@
 #include "board/board_print.h"
 #include "board/movegen.h"
 #include "board/perft.h"
+#include "support/test_data.h"
 
 namespace Tavrek::Testing {
 namespace {
@@ -26,7 +27,7 @@ struct PerftCase {
 // Lines "FEN;std|960;depth;nodes".
 std::vector<PerftCase> read_cases(const std::string& name) {
     std::vector<PerftCase> cases;
-    std::ifstream in(std::string(VARKON_DATA_DIR) + "/oracles/" + name);
+    std::ifstream in(Test::repo_data("oracles/" + name));
     std::string line;
     while (std::getline(in, line)) {
         std::istringstream ss(line);
@@ -44,8 +45,8 @@ uint64_t perft(Position& pos, int depth) {
 
 void run_file(const std::string& name, uint64_t max_nodes) {
     const auto cases = read_cases(name);
-    if (cases.empty())
-        GTEST_SKIP() << "oracle file " << name << " not found";
+    // The oracle files are part of the repository: a missing one is a fault.
+    ASSERT_FALSE(cases.empty()) << "oracle file " << name << " not found";
     int run = 0;
     for (const PerftCase& c : cases) {
         if (c.nodes > max_nodes)

@@ -1,4 +1,4 @@
-#include "shell/uci_text.h"
+#include "search/uci_text.h"
 
 #include <algorithm>
 #include <cmath>
