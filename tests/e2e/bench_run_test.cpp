@@ -54,6 +54,21 @@ TEST(BenchRun, DefaultListAtLowDepth) {
     EXPECT_EQ(a.nodes, b.nodes);
 }
 
+// The node count of the default "bench" fingerprints the search and the
+// network: a change to either that is meant changes this figure in the same
+// commit, whose message says "Bench: N"; any other change must leave it alone.
+constexpr const char* DEFAULT_BENCH_NODES = "2058206";
+
+TEST(BenchRun, DefaultBenchNodeCount) {
+#ifdef VARKON_SANITIZED
+    GTEST_SKIP() << "the default bench is too slow under sanitizers; the release builds assert it";
+#endif
+    const BenchRun r = run_bench("");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(count(r.err, "\nPosition: "), 48u);
+    EXPECT_EQ(r.nodes, DEFAULT_BENCH_NODES);
+}
+
 TEST(BenchRun, CurrentPositionEval) {
     const BenchRun r = run_bench("16 1 1 current eval");
     ASSERT_EQ(r.status, 0);
