@@ -4,7 +4,7 @@
 JOBS ?= $(shell nproc)
 CMAKE_GEN = -G Ninja
 
-.PHONY: run test deps release asan tsan bench clean
+.PHONY: run test deps release asan tsan bench clean format format-check
 
 deps:
 	@bash scripts/install-deps.sh
@@ -35,6 +35,15 @@ test: release asan tsan
 
 bench: release
 	@for b in build/release/varkon_*_bench_*; do echo "== $$b"; $$b; done
+
+# Every C++ source of the project, formatted by the one .clang-format at the root.
+FORMAT_FILES = $(shell git ls-files '*.cpp' '*.h')
+
+format:
+	@clang-format -i $(FORMAT_FILES)
+
+format-check:
+	@clang-format --dry-run --Werror $(FORMAT_FILES)
 
 clean:
 	rm -rf build

@@ -1,8 +1,8 @@
 // Perft speed: nodes per second of bulk-counted perft, single-threaded.
+#include <benchmark/benchmark.h>
+
 #include <mutex>
 #include <string>
-
-#include <benchmark/benchmark.h>
 
 #include "board/bitboard.h"
 #include "board/perft.h"

@@ -2,6 +2,8 @@
 // fixed depth, on one and on eight threads, with the embedded network and
 // with the dense test network (whose inputs are not mostly zero). Reports
 // the nodes per second that "bench" itself prints.
+#include "shell/bench.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -14,7 +16,6 @@
 #include "board/bitboard.h"
 #include "nnue/network.h"
 #include "search/thread.h"
-#include "shell/bench.h"
 #include "shell/command_input.h"
 #include "shell/command_loop.h"
 #include "shell/options.h"

@@ -38,8 +38,7 @@ Bitboard slide_attacks(PieceType pt, Square s, Bitboard occupied) {
         while (safe_step(sq, dirs[i])) {
             sq += dirs[i];
             attacks |= square_bb(sq);
-            if (occupied & square_bb(sq))
-                break;
+            if (occupied & square_bb(sq)) break;
         }
     }
     return attacks;
@@ -55,7 +54,7 @@ void init_slider_magics(PieceType pt, Bitboard* table, SliderMagic* records) {
     static Bitboard occupancy[4096], reference[4096];
     static int32_t attempt[4096];
     std::fill(std::begin(attempt), std::end(attempt), 0);
-    int32_t counter = 0;
+    [[maybe_unused]] int32_t counter = 0;  // only the magic search counts attempts
     int previous_size = 0;
 
     for (Square s = 0; s < 64; ++s) {
@@ -79,14 +78,12 @@ void init_slider_magics(PieceType pt, Bitboard* table, SliderMagic* records) {
         previous_size = size;
 
 #ifdef USE_PEXT
-        for (int i = 0; i < size; ++i)
-            m.attacks[_pext_u64(occupancy[i], m.mask)] = reference[i];
+        for (int i = 0; i < size; ++i) m.attacks[_pext_u64(occupancy[i], m.mask)] = reference[i];
 #else
         Xorshift64Star rng(MAGIC_SEEDS[rank_of(s)]);
         for (int i = 0; i < size;) {
             uint64_t candidate;
-            do
-                candidate = rng.sparse();
+            do candidate = rng.sparse();
             while (popcount((m.mask * candidate) >> 56) < 6);
             m.magic = candidate;
 
@@ -109,8 +106,8 @@ void init_slider_magics(PieceType pt, Bitboard* table, SliderMagic* records) {
 void init_bitboard_tables() {
     for (Square s1 = 0; s1 < 64; ++s1)
         for (Square s2 = 0; s2 < 64; ++s2)
-            square_distance[s1][s2] = uint8_t(std::max(std::abs(file_of(s1) - file_of(s2)),
-                                                       std::abs(rank_of(s1) - rank_of(s2))));
+            square_distance[s1][s2] =
+                uint8_t(std::max(std::abs(file_of(s1) - file_of(s2)), std::abs(rank_of(s1) - rank_of(s2))));
 
     init_slider_magics(ROOK, rook_attack_table, rook_magics);
     init_slider_magics(BISHOP, bishop_attack_table, bishop_magics);
@@ -121,11 +118,9 @@ void init_bitboard_tables() {
         pawn_attacks[BLACK][s1] = ((b >> 9) & NOT_FILE_H_BB) | ((b >> 7) & NOT_FILE_A_BB);
 
         for (int step : {-9, -8, -7, -1, 1, 7, 8, 9})
-            if (safe_step(s1, step))
-                empty_board_attacks[KING][s1] |= square_bb(s1 + step);
+            if (safe_step(s1, step)) empty_board_attacks[KING][s1] |= square_bb(s1 + step);
         for (int step : {-17, -15, -10, -6, 6, 10, 15, 17})
-            if (safe_step(s1, step))
-                empty_board_attacks[KNIGHT][s1] |= square_bb(s1 + step);
+            if (safe_step(s1, step)) empty_board_attacks[KNIGHT][s1] |= square_bb(s1 + step);
 
         empty_board_attacks[BISHOP][s1] = piece_attacks<BISHOP>(s1, 0);
         empty_board_attacks[ROOK][s1] = piece_attacks<ROOK>(s1, 0);
@@ -139,8 +134,8 @@ void init_bitboard_tables() {
                 if (empty_board_attacks[pt][s1] & square_bb(s2)) {
                     line_through[s1][s2] = (empty_board_attacks[pt][s1] & empty_board_attacks[pt][s2]) |
                                            square_bb(s1) | square_bb(s2);
-                    between_squares[s1][s2] = piece_attacks(pt, s1, square_bb(s2)) &
-                                              piece_attacks(pt, s2, square_bb(s1));
+                    between_squares[s1][s2] =
+                        piece_attacks(pt, s1, square_bb(s2)) & piece_attacks(pt, s2, square_bb(s1));
                 }
                 between_squares[s1][s2] |= square_bb(s2);
             }

@@ -39,10 +39,10 @@ constexpr bool more_than_one(Bitboard b) { return (b & (b - 1)) != 0; }
 
 // One square's record of the slider lookup.
 struct SliderMagic {
-    Bitboard mask;       // relevant occupancy: the attacks without the board edges
-    uint64_t magic;      // multiplier of the magic lookup (unused with PEXT)
-    Bitboard* attacks;   // start of this square's block in the attack table
-    uint32_t shift;      // 64 - popcount(mask)
+    Bitboard mask;      // relevant occupancy: the attacks without the board edges
+    uint64_t magic;     // multiplier of the magic lookup (unused with PEXT)
+    Bitboard* attacks;  // start of this square's block in the attack table
+    uint32_t shift;     // 64 - popcount(mask)
 
     unsigned index(Bitboard occupied) const {
 #ifdef USE_PEXT
@@ -58,12 +58,12 @@ constexpr int ROOK_TABLE_SIZE = 102400;
 constexpr int BISHOP_TABLE_SIZE = 5248;
 
 extern uint8_t square_distance[64][64];
-extern Bitboard pawn_attacks[2][64];            // [colour][square]
-extern Bitboard empty_board_attacks[8][64];     // [piece type][square]
-extern Bitboard between_squares[64][64];        // [from][to]: strictly between, plus `to`
-extern Bitboard line_through[64][64];           // [s1][s2]: edge-to-edge line, or empty
-extern SliderMagic rook_magics[64];             // [square]
-extern SliderMagic bishop_magics[64];           // [square]
+extern Bitboard pawn_attacks[2][64];         // [colour][square]
+extern Bitboard empty_board_attacks[8][64];  // [piece type][square]
+extern Bitboard between_squares[64][64];     // [from][to]: strictly between, plus `to`
+extern Bitboard line_through[64][64];        // [s1][s2]: edge-to-edge line, or empty
+extern SliderMagic rook_magics[64];          // [square]
+extern SliderMagic bishop_magics[64];        // [square]
 extern Bitboard rook_attack_table[ROOK_TABLE_SIZE];
 extern Bitboard bishop_attack_table[BISHOP_TABLE_SIZE];
 
@@ -87,10 +87,14 @@ inline Bitboard piece_attacks(Square s, Bitboard occupied) {
 // Attack set of a piece type from a square; pawns (and type 0) give the empty set.
 inline Bitboard piece_attacks(PieceType pt, Square s, Bitboard occupied) {
     switch (pt) {
-    case BISHOP: return piece_attacks<BISHOP>(s, occupied);
-    case ROOK: return piece_attacks<ROOK>(s, occupied);
-    case QUEEN: return piece_attacks<QUEEN>(s, occupied);
-    default: return empty_board_attacks[pt][s];
+        case BISHOP:
+            return piece_attacks<BISHOP>(s, occupied);
+        case ROOK:
+            return piece_attacks<ROOK>(s, occupied);
+        case QUEEN:
+            return piece_attacks<QUEEN>(s, occupied);
+        default:
+            return empty_board_attacks[pt][s];
     }
 }
 

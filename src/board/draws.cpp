@@ -23,16 +23,14 @@ int init_cuckoo_tables() {
             const Piece pc = make_piece(c, pt);
             for (Square s1 = 0; s1 < 64; ++s1)
                 for (Square s2 = s1 + 1; s2 < 64; ++s2) {
-                    if (!(empty_board_attacks[pt][s1] & square_bb(s2)))
-                        continue;
+                    if (!(empty_board_attacks[pt][s1] & square_bb(s2))) continue;
                     Move move = make_move(s1, s2);
                     Key key = zobrist_piece_square[pc][s1] ^ zobrist_piece_square[pc][s2] ^ zobrist_side;
                     int i = cuckoo_h1(key);
                     while (true) {
                         std::swap(cuckoo_keys[i], key);
                         std::swap(cuckoo_moves[i], move);
-                        if (move == 0)
-                            break;
+                        if (move == 0) break;
                         i = i == cuckoo_h1(key) ? cuckoo_h2(key) : cuckoo_h1(key);
                     }
                     ++stored;
@@ -42,8 +40,7 @@ int init_cuckoo_tables() {
 }
 
 bool Position::is_draw(int ply) const {
-    if (st_->rule50 > 99 && (!checkers() || !MoveList(*this).empty()))
-        return true;
+    if (st_->rule50 > 99 && (!checkers() || !MoveList(*this).empty())) return true;
     // A negative distance (third occurrence) always counts; a first
     // repetition only when the earlier position lies after the search root.
     return st_->repetition && st_->repetition < ply;
@@ -53,15 +50,13 @@ bool Position::has_repetition_in_history() const {
     const int end = std::min(st_->rule50, st_->plies_from_null);
     const PositionState* stp = st_;
     for (int n = end - 3; n > 0 && stp; --n, stp = stp->previous)
-        if (stp->repetition)
-            return true;
+        if (stp->repetition) return true;
     return false;
 }
 
 bool Position::has_upcoming_repetition(int ply) const {
     const int end = std::min(st_->rule50, st_->plies_from_null);
-    if (end < 3)
-        return false;
+    if (end < 3) return false;
 
     const Key original = st_->key;
     const PositionState* stp = st_->previous;
@@ -71,20 +66,16 @@ bool Position::has_upcoming_repetition(int ply) const {
         int slot = cuckoo_h1(diff);
         if (cuckoo_keys[slot] != diff) {
             slot = cuckoo_h2(diff);
-            if (cuckoo_keys[slot] != diff)
-                continue;
+            if (cuckoo_keys[slot] != diff) continue;
         }
         const Move move = cuckoo_moves[slot];
         const Square s1 = move_from(move), s2 = move_to(move);
-        if ((between_squares[s1][s2] ^ square_bb(s2)) & pieces())
-            continue;
-        if (ply > i)
-            return true;
+        if ((between_squares[s1][s2] ^ square_bb(s2)) & pieces()) continue;
+        if (ply > i) return true;
         // At or before the root the move must lead back to an earlier
         // position that itself repeated, and be a move of the side to move.
         const Piece pc = board_[empty(s1) ? s2 : s1];
-        if (color_of(pc) == side_to_move_ && stp->repetition)
-            return true;
+        if (color_of(pc) == side_to_move_ && stp->repetition) return true;
     }
     return false;
 }
@@ -102,16 +93,13 @@ bool Position::draw_after_move(Move m) {
 }
 
 bool Position::see_at_least(Move m, Value threshold) const {
-    if (move_kind(m) != NORMAL)
-        return threshold <= 0;
+    if (move_kind(m) != NORMAL) return threshold <= 0;
 
     const Square from = move_from(m), to = move_to(m);
     int swap = piece_value[type_of(board_[to])] - threshold;
-    if (swap < 0)
-        return false;
+    if (swap < 0) return false;
     swap = piece_value[type_of(board_[from])] - swap;
-    if (swap <= 0)
-        return true;
+    if (swap <= 0) return true;
 
     Bitboard occupied = pieces() ^ square_bb(from) ^ square_bb(to);
     Color side = side_to_move_;
@@ -122,39 +110,32 @@ bool Position::see_at_least(Move m, Value threshold) const {
         side = opponent(side);
         attackers &= occupied;
         Bitboard side_attackers = attackers & pieces(side);
-        if (!side_attackers)
-            break;
+        if (!side_attackers) break;
         // Pinned pieces may not join while their pinner is still on the board.
         if (pinners(opponent(side)) & occupied) {
             side_attackers &= ~blockers_for_king(side);
-            if (!side_attackers)
-                break;
+            if (!side_attackers) break;
         }
         result ^= 1;
 
         Bitboard b;
         if ((b = side_attackers & pieces(PAWN))) {
-            if ((swap = piece_value[PAWN] - swap) < result)
-                break;
+            if ((swap = piece_value[PAWN] - swap) < result) break;
             occupied ^= square_bb(lsb(b));
             attackers |= piece_attacks<BISHOP>(to, occupied) & pieces(BISHOP, QUEEN);
         } else if ((b = side_attackers & pieces(KNIGHT))) {
-            if ((swap = piece_value[KNIGHT] - swap) < result)
-                break;
+            if ((swap = piece_value[KNIGHT] - swap) < result) break;
             occupied ^= square_bb(lsb(b));
         } else if ((b = side_attackers & pieces(BISHOP))) {
-            if ((swap = piece_value[BISHOP] - swap) < result)
-                break;
+            if ((swap = piece_value[BISHOP] - swap) < result) break;
             occupied ^= square_bb(lsb(b));
             attackers |= piece_attacks<BISHOP>(to, occupied) & pieces(BISHOP, QUEEN);
         } else if ((b = side_attackers & pieces(ROOK))) {
-            if ((swap = piece_value[ROOK] - swap) < result)
-                break;
+            if ((swap = piece_value[ROOK] - swap) < result) break;
             occupied ^= square_bb(lsb(b));
             attackers |= piece_attacks<ROOK>(to, occupied) & pieces(ROOK, QUEEN);
         } else if ((b = side_attackers & pieces(QUEEN))) {
-            if ((swap = piece_value[QUEEN] - swap) < result)
-                break;
+            if ((swap = piece_value[QUEEN] - swap) < result) break;
             occupied ^= square_bb(lsb(b));
             attackers |= (piece_attacks<BISHOP>(to, occupied) & pieces(BISHOP, QUEEN)) |
                          (piece_attacks<ROOK>(to, occupied) & pieces(ROOK, QUEEN));

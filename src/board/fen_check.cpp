@@ -14,7 +14,7 @@ namespace Tavrek {
 
 namespace {
 
-constexpr int MAX_RULE50 = 150;         // the 75-move rule ends every game by then
+constexpr int MAX_RULE50 = 150;          // the 75-move rule ends every game by then
 constexpr int MAX_MOVE_NUMBER = 100000;  // far beyond any game; keeps the ply arithmetic safe
 
 bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -35,25 +35,19 @@ std::string read_placement(const std::string& fen, size_t& i, Piece board[64]) {
         const char* letter = std::strchr(PIECE_LETTERS, c);
         if (c >= '1' && c <= '8') {
             file += c - '0';
-            if (file > 8)
-                return invalid("rank " + std::to_string(rank + 1) + " has more than 8 files");
+            if (file > 8) return invalid("rank " + std::to_string(rank + 1) + " has more than 8 files");
         } else if (c == '/') {
-            if (file != 8)
-                return invalid("rank " + std::to_string(rank + 1) + " has fewer than 8 files");
-            if (--rank < 0)
-                return invalid("more than 8 ranks");
+            if (file != 8) return invalid("rank " + std::to_string(rank + 1) + " has fewer than 8 files");
+            if (--rank < 0) return invalid("more than 8 ranks");
             file = 0;
         } else if (letter && c != ' ') {
-            if (file >= 8)
-                return invalid("rank " + std::to_string(rank + 1) + " has more than 8 files");
+            if (file >= 8) return invalid("rank " + std::to_string(rank + 1) + " has more than 8 files");
             board[make_square(file++, rank)] = Piece(letter - PIECE_LETTERS);
         } else
             return invalid(std::string("unexpected character '") + c + "' in the piece placement");
     }
-    if (rank > 0)
-        return invalid("fewer than 8 ranks");
-    if (file != 8)
-        return invalid("rank 1 has fewer than 8 files");
+    if (rank > 0) return invalid("fewer than 8 ranks");
+    if (file != 8) return invalid("rank 1 has fewer than 8 files");
     return "";
 }
 
@@ -67,18 +61,14 @@ std::string check_material(const Piece board[64]) {
     for (Color c : {WHITE, BLACK}) {
         const int* n = count + 8 * c;
         const std::string side = colour_name(c);
-        if (n[KING] == 0)
-            return invalid(side + " has no king");
-        if (n[KING] > 1)
-            return invalid(side + " has more than one king");
+        if (n[KING] == 0) return invalid(side + " has no king");
+        if (n[KING] > 1) return invalid(side + " has more than one king");
         if (n[PAWN] + n[KNIGHT] + n[BISHOP] + n[ROOK] + n[QUEEN] + n[KING] > 16)
             return invalid(side + " has more than 16 pieces");
-        if (n[PAWN] > 8)
-            return invalid(side + " has more than 8 pawns");
+        if (n[PAWN] > 8) return invalid(side + " has more than 8 pawns");
         const int promoted = std::max(0, n[QUEEN] - 1) + std::max(0, n[ROOK] - 2) +
                              std::max(0, n[BISHOP] - 2) + std::max(0, n[KNIGHT] - 2);
-        if (promoted > 8 - n[PAWN])
-            return invalid(side + " has more promoted pieces than missing pawns");
+        if (promoted > 8 - n[PAWN]) return invalid(side + " has more promoted pieces than missing pawns");
     }
     return "";
 }
@@ -87,11 +77,9 @@ std::string check_material(const Piece board[64]) {
 // the same way the position reader finds it.
 std::string read_castling(const std::string& fen, size_t& i, const Piece board[64]) {
     const size_t start = i;
-    while (i < fen.size() && !is_blank(fen[i]))
-        ++i;
+    while (i < fen.size() && !is_blank(fen[i])) ++i;
     const std::string field = fen.substr(start, i - start);
-    if (field == "-")
-        return "";
+    if (field == "-") return "";
 
     int wings_seen = 0;
     for (char c : field) {
@@ -105,32 +93,24 @@ std::string read_castling(const std::string& fen, size_t& i, const Piece board[6
 
         Square king = SQ_NONE;
         for (Square s = back; s < back + 8; ++s)
-            if (board[s] == make_piece(col, KING))
-                king = s;
-        if (king == SQ_NONE)
-            return invalid(right + " without the king on its back rank");
+            if (board[s] == make_piece(col, KING)) king = s;
+        if (king == SQ_NONE) return invalid(right + " without the king on its back rank");
 
         Square rook_sq = SQ_NONE;
         if (up == 'K') {
             for (Square s = back + 7; s >= back && rook_sq == SQ_NONE; --s)
-                if (board[s] == rook)
-                    rook_sq = s;
-            if (rook_sq != SQ_NONE && rook_sq < king)
-                rook_sq = SQ_NONE;
+                if (board[s] == rook) rook_sq = s;
+            if (rook_sq != SQ_NONE && rook_sq < king) rook_sq = SQ_NONE;
         } else if (up == 'Q') {
             for (Square s = back; s < back + 8 && rook_sq == SQ_NONE; ++s)
-                if (board[s] == rook)
-                    rook_sq = s;
-            if (rook_sq != SQ_NONE && rook_sq > king)
-                rook_sq = SQ_NONE;
+                if (board[s] == rook) rook_sq = s;
+            if (rook_sq != SQ_NONE && rook_sq > king) rook_sq = SQ_NONE;
         } else if (board[back + (up - 'A')] == rook)
             rook_sq = back + (up - 'A');
-        if (rook_sq == SQ_NONE)
-            return invalid(right + " without its rook");
+        if (rook_sq == SQ_NONE) return invalid(right + " without its rook");
 
         const int wing = (col == WHITE ? WHITE_OO : BLACK_OO) << (king < rook_sq ? 0 : 1);
-        if (wings_seen & wing)
-            return invalid(right + " repeats a right already given");
+        if (wings_seen & wing) return invalid(right + " repeats a right already given");
         wings_seen |= wing;
     }
     return "";
@@ -148,20 +128,16 @@ bool read_counter(const std::string& token, int max, int& value) {
 }  // namespace
 
 std::string fen_error(const std::string& fen, bool chess960) {
-    if (all_blank_from(fen, 0))
-        return invalid("empty text");
+    if (all_blank_from(fen, 0)) return invalid("empty text");
 
     Piece board[64] = {};
     size_t i = 0;
-    if (std::string e = read_placement(fen, i, board); !e.empty())
-        return e;
-    if (std::string e = check_material(board); !e.empty())
-        return e;
+    if (std::string e = read_placement(fen, i, board); !e.empty()) return e;
+    if (std::string e = check_material(board); !e.empty()) return e;
 
     // Fields are separated by exactly one blank, as the reader expects.
     ++i;
-    if (i >= fen.size() || (fen[i] != 'w' && fen[i] != 'b'))
-        return invalid("side to move must be w or b");
+    if (i >= fen.size() || (fen[i] != 'w' && fen[i] != 'b')) return invalid("side to move must be w or b");
     const Color us = fen[i] == 'w' ? WHITE : BLACK;
     ++i;
 
@@ -169,17 +145,14 @@ std::string fen_error(const std::string& fen, bool chess960) {
         if (!is_blank(fen[i]) || is_blank(fen[i + 1]))
             return invalid("fields must be separated by one blank");
         ++i;
-        if (std::string e = read_castling(fen, i, board); !e.empty())
-            return e;
+        if (std::string e = read_castling(fen, i, board); !e.empty()) return e;
     }
 
     if (!all_blank_from(fen, i)) {
-        if (is_blank(fen[i + 1]))
-            return invalid("fields must be separated by one blank");
+        if (is_blank(fen[i + 1])) return invalid("fields must be separated by one blank");
         ++i;
         const size_t start = i;
-        while (i < fen.size() && !is_blank(fen[i]))
-            ++i;
+        while (i < fen.size() && !is_blank(fen[i])) ++i;
         const std::string ep = fen.substr(start, i - start);
         if (ep != "-") {
             if (ep.size() != 2 || ep[0] < 'a' || ep[0] > 'h' || (ep[1] != '3' && ep[1] != '6'))
@@ -193,13 +166,10 @@ std::string fen_error(const std::string& fen, bool chess960) {
     std::string counters[3];
     int n = 0;
     while (!all_blank_from(fen, i)) {
-        while (is_blank(fen[i]))
-            ++i;
+        while (is_blank(fen[i])) ++i;
         const size_t start = i;
-        while (i < fen.size() && !is_blank(fen[i]))
-            ++i;
-        if (n == 2)
-            return invalid("unexpected text after the move number");
+        while (i < fen.size() && !is_blank(fen[i])) ++i;
+        if (n == 2) return invalid("unexpected text after the move number");
         counters[n++] = fen.substr(start, i - start);
     }
     int value;
@@ -219,9 +189,9 @@ std::string fen_error(const std::string& fen, bool chess960) {
     // Pseudo-legal lists are bounded well below this buffer by the material
     // limits above; a position whose list would not fit a move list is refused.
     ScoredMove moves[2 * MAX_MOVES];
-    const ScoredMove* end = pos.checkers() ? generate_evasions(pos, moves) : generate_non_evasions(pos, moves);
-    if (end - moves > MAX_MOVES)
-        return invalid("more moves than a move list holds");
+    const ScoredMove* end =
+        pos.checkers() ? generate_evasions(pos, moves) : generate_non_evasions(pos, moves);
+    if (end - moves > MAX_MOVES) return invalid("more moves than a move list holds");
     return "";
 }
 

@@ -21,8 +21,7 @@ void Position::update_blockers(Color c) {
         const Bitboard b = between_squares[k][s] & occupancy;
         if (b && !more_than_one(b)) {
             st->king_blockers[c] |= b;
-            if (b & pieces(c))
-                st->pinners[them] |= square_bb(s);
+            if (b & pieces(c)) st->pinners[them] |= square_bb(s);
         }
     }
 }
@@ -60,15 +59,13 @@ bool Position::is_legal(Move m) const {
         const Square king_to = make_square(to > from ? 6 : 2, rank_of(from));
         const int step = king_to > from ? -1 : 1;
         for (Square s = king_to; s != from; s += step)
-            if (attackers_of(s) & pieces(them))
-                return false;
+            if (attackers_of(s) & pieces(them)) return false;
         // The castling rook may be the only piece between the king and an
         // enemy slider on the back rank; once it moves the king is exposed.
         return !(blockers_for_king(us) & square_bb(to));
     }
 
-    if (from == ksq)
-        return !(attackers_of(to, pieces() ^ square_bb(from)) & pieces(them));
+    if (from == ksq) return !(attackers_of(to, pieces() ^ square_bb(from)) & pieces(them));
 
     return !(blockers_for_king(us) & square_bb(from)) || (line_through[from][to] & square_bb(ksq));
 }
@@ -81,39 +78,31 @@ bool Position::is_pseudo_legal(Move m) const {
         ScoredMove list[MAX_MOVES];
         ScoredMove* end = checkers() ? generate_evasions(*this, list) : generate_non_evasions(*this, list);
         for (ScoredMove* it = list; it != end; ++it)
-            if (it->move == m)
-                return true;
+            if (it->move == m) return true;
         return false;
     }
     // A normal move never carries promotion bits; such a code is not one the
     // generators could have produced.
-    if (m & 0x3000)
-        return false;
+    if (m & 0x3000) return false;
 
     const Piece pc = board_[from];
-    if (pc == NO_PIECE || color_of(pc) != us || (pieces(us) & square_bb(to)))
-        return false;
+    if (pc == NO_PIECE || color_of(pc) != us || (pieces(us) & square_bb(to))) return false;
 
     if (type_of(pc) == PAWN) {
         const int up = us == WHITE ? 8 : -8;
-        if ((RANK_1_BB | RANK_8_BB) & square_bb(to))
-            return false;
+        if ((RANK_1_BB | RANK_8_BB) & square_bb(to)) return false;
         const bool capture = (pawn_attacks[us][from] & pieces(them) & square_bb(to)) != 0;
         const bool push = from + up == to && empty(to);
         const bool double_push =
             from + 2 * up == to && relative_rank(us, from) == 1 && empty(to) && empty(to - up);
-        if (!capture && !push && !double_push)
-            return false;
+        if (!capture && !push && !double_push) return false;
     } else if (!(piece_attacks(type_of(pc), from, pieces()) & square_bb(to)))
         return false;
 
     if (checkers()) {
-        if (type_of(pc) == KING)
-            return !(attackers_of(to, pieces() ^ square_bb(from)) & pieces(them));
-        if (more_than_one(checkers()))
-            return false;
-        if (!(between_squares[king_square(us)][lsb(checkers())] & square_bb(to)))
-            return false;
+        if (type_of(pc) == KING) return !(attackers_of(to, pieces() ^ square_bb(from)) & pieces(them));
+        if (more_than_one(checkers())) return false;
+        if (!(between_squares[king_square(us)][lsb(checkers())] & square_bb(to))) return false;
     }
     return true;
 }
@@ -123,26 +112,26 @@ bool Position::gives_check(Move m) const {
     const Square from = move_from(m), to = move_to(m);
     const Square their_king = king_square(them);
 
-    if (check_squares(type_of(board_[from])) & square_bb(to))
-        return true;
+    if (check_squares(type_of(board_[from])) & square_bb(to)) return true;
 
     if (blockers_for_king(them) & square_bb(from))
         return !(line_through[from][to] & square_bb(their_king)) || move_kind(m) == CASTLING;
 
     switch (move_kind(m)) {
-    case NORMAL: return false;
-    case PROMOTION:
-        return piece_attacks(promotion_type(m), to, pieces() ^ square_bb(from)) & square_bb(their_king);
-    case CASTLING: {
-        const Square rook_to = make_square(to > from ? 5 : 3, rank_of(from));
-        return check_squares(ROOK) & square_bb(rook_to);
-    }
-    default: {  // en passant
-        const Square captured = make_square(file_of(to), rank_of(from));
-        const Bitboard occupied = (pieces() ^ square_bb(from) ^ square_bb(captured)) | square_bb(to);
-        return (piece_attacks<ROOK>(their_king, occupied) & pieces(us, ROOK, QUEEN)) ||
-               (piece_attacks<BISHOP>(their_king, occupied) & pieces(us, BISHOP, QUEEN));
-    }
+        case NORMAL:
+            return false;
+        case PROMOTION:
+            return piece_attacks(promotion_type(m), to, pieces() ^ square_bb(from)) & square_bb(their_king);
+        case CASTLING: {
+            const Square rook_to = make_square(to > from ? 5 : 3, rank_of(from));
+            return check_squares(ROOK) & square_bb(rook_to);
+        }
+        default: {  // en passant
+            const Square captured = make_square(file_of(to), rank_of(from));
+            const Bitboard occupied = (pieces() ^ square_bb(from) ^ square_bb(captured)) | square_bb(to);
+            return (piece_attacks<ROOK>(their_king, occupied) & pieces(us, ROOK, QUEEN)) ||
+                   (piece_attacks<BISHOP>(their_king, occupied) & pieces(us, BISHOP, QUEEN));
+        }
     }
 }
 
@@ -150,8 +139,6 @@ bool Position::is_capture(Move m) const {
     return (!empty(move_to(m)) && move_kind(m) != CASTLING) || move_kind(m) == EN_PASSANT;
 }
 
-bool Position::is_capture_or_promotion(Move m) const {
-    return is_capture(m) || move_kind(m) == PROMOTION;
-}
+bool Position::is_capture_or_promotion(Move m) const { return is_capture(m) || move_kind(m) == PROMOTION; }
 
 }  // namespace Tavrek

@@ -33,8 +33,7 @@ void Position::do_make_move(Move m, PositionState& ns, bool gives_check) {
     constexpr Color Them = opponent(Us);
     constexpr int Up = Us == WHITE ? 8 : -8;
 
-    if (owner_)
-        owner_->nodes.fetch_add(1, std::memory_order_relaxed);
+    if (owner_) owner_->nodes.fetch_add(1, std::memory_order_relaxed);
 
     // The fields before `key` are carried forward; the rest is computed.
     std::memcpy(static_cast<void*>(&ns), st_, offsetof(PositionState, key));
@@ -168,8 +167,7 @@ void Position::do_unmake_move(Move m) {
         put_piece(make_piece(Us, ROOK), to);
     } else {
         move_piece(to, from);
-        if (st_->captured_piece)
-            put_piece(st_->captured_piece, move_kind(m) == EN_PASSANT ? to - Up : to);
+        if (st_->captured_piece) put_piece(st_->captured_piece, move_kind(m) == EN_PASSANT ? to - Up : to);
     }
     --game_ply_;
     st_ = st_->previous;
@@ -220,10 +218,8 @@ Key Position::key_after_move(Move m) const {
     const Square from = move_from(m), to = move_to(m);
     const Piece pc = board_[from], captured = board_[to];
     Key k = st_->key ^ zobrist_side ^ zobrist_piece_square[pc][to] ^ zobrist_piece_square[pc][from];
-    if (captured)
-        return k ^ zobrist_piece_square[captured][to];
-    if (type_of(pc) == PAWN)
-        return k;
+    if (captured) return k ^ zobrist_piece_square[captured][to];
+    if (type_of(pc) == PAWN) return k;
     if (st_->rule50 > 12)
         k ^= uint64_t((st_->rule50 - 13) / 8) * 0x5851F42D4C957F2DULL + 0x14057B7EF767814FULL;
     return k;

@@ -82,8 +82,7 @@ ScoredMove* generate_pawn_moves(const Position& pos, ScoredMove* list, Bitboard 
 
     if (on7) {
         Bitboard pushes = shifted<Up>(on7) & empty;
-        if constexpr (Kind == EVASIONS)
-            pushes &= target;
+        if constexpr (Kind == EVASIONS) pushes &= target;
         if constexpr (Kind == QUIETS)
             list = emit_promotions<Up, ROOK, KNIGHT>(list, pushes);
         else {
@@ -104,11 +103,9 @@ ScoredMove* generate_pawn_moves(const Position& pos, ScoredMove* list, Bitboard 
         if (ep != SQ_NONE) {
             // When the double step uncovered the check, taking the pawn
             // cannot answer it.
-            if (Kind == EVASIONS && (target & square_bb(ep + Up)))
-                return list;
+            if (Kind == EVASIONS && (target & square_bb(ep + Up))) return list;
             Bitboard b = not7 & pawn_attacks[Them][ep];
-            while (b)
-                list = emit(list, make_move<EN_PASSANT>(pop_lsb(b), ep));
+            while (b) list = emit(list, make_move<EN_PASSANT>(pop_lsb(b), ep));
         }
     }
     return list;
@@ -120,8 +117,7 @@ inline ScoredMove* generate_piece_moves(const Position& pos, ScoredMove* list, C
     while (pieces) {
         const Square from = pop_lsb(pieces);
         Bitboard b = piece_attacks<Pt>(from, pos.pieces()) & target;
-        while (b)
-            list = emit(list, make_move(from, pop_lsb(b)));
+        while (b) list = emit(list, make_move(from, pop_lsb(b)));
     }
     return list;
 }
@@ -145,11 +141,10 @@ ScoredMove* generate_all(const Position& pos, ScoredMove* list) {
     }
 
     const Bitboard king_target = Kind == EVASIONS || Kind == NON_EVASIONS ? ~pos.pieces(Us)
-                                 : Kind == CAPTURES                      ? pos.pieces(Them)
-                                                                         : ~pos.pieces();
+                                 : Kind == CAPTURES                       ? pos.pieces(Them)
+                                                                          : ~pos.pieces();
     Bitboard b = empty_board_attacks[KING][ksq] & king_target;
-    while (b)
-        list = emit(list, make_move(ksq, pop_lsb(b)));
+    while (b) list = emit(list, make_move(ksq, pop_lsb(b)));
 
     if constexpr (Kind == NON_EVASIONS || Kind == QUIETS) {
         constexpr CastlingRights king_side = Us == WHITE ? WHITE_OO : BLACK_OO;
@@ -172,7 +167,9 @@ ScoredMove* generate(const Position& pos, ScoredMove* list) {
 
 }  // namespace
 
-ScoredMove* generate_non_evasions(const Position& pos, ScoredMove* list) { return generate<NON_EVASIONS>(pos, list); }
+ScoredMove* generate_non_evasions(const Position& pos, ScoredMove* list) {
+    return generate<NON_EVASIONS>(pos, list);
+}
 ScoredMove* generate_evasions(const Position& pos, ScoredMove* list) { return generate<EVASIONS>(pos, list); }
 ScoredMove* generate_captures(const Position& pos, ScoredMove* list) { return generate<CAPTURES>(pos, list); }
 ScoredMove* generate_quiets(const Position& pos, ScoredMove* list) { return generate<QUIETS>(pos, list); }
@@ -194,8 +191,7 @@ ScoredMove* generate_legal(const Position& pos, ScoredMove* list) {
     ScoredMove* cur = list;
     if (!pinned && pos.en_passant() == SQ_NONE) {
         cur = end;
-        while (cur != list && move_from((cur - 1)->move) == ksq)
-            --cur;
+        while (cur != list && move_from((cur - 1)->move) == ksq) --cur;
     }
     while (cur != end) {
         const Move m = cur->move;

@@ -33,8 +33,7 @@ public:
     bool empty() const { return last_ == moves_; }
     bool contains(Move m) const {
         for (const ScoredMove* it = moves_; it != last_; ++it)
-            if (it->move == m)
-                return true;
+            if (it->move == m) return true;
         return false;
     }
 

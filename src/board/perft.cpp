@@ -1,8 +1,8 @@
 // Perft with bulk counting at the last level.
 #include "board/perft.h"
 
-#include "board/movegen.h"
 #include "board/move_text.h"
+#include "board/movegen.h"
 #include "platform/output_lock.h"
 
 namespace Tavrek {

@@ -26,16 +26,13 @@ void init_position_keys() {
         for (int pt = PAWN; pt <= KING; ++pt)
             for (Square s = 0; s < 64; ++s)
                 zobrist_piece_square[make_piece(c, PieceType(pt))][s] = rng.next();
-    for (int f = 0; f < 8; ++f)
-        zobrist_en_passant[f] = rng.next();
+    for (int f = 0; f < 8; ++f) zobrist_en_passant[f] = rng.next();
     zobrist_castling[0] = 0;
-    for (int bit = 0; bit < 4; ++bit)
-        zobrist_castling[1 << bit] = rng.next();
+    for (int bit = 0; bit < 4; ++bit) zobrist_castling[1 << bit] = rng.next();
     for (int cr = 1; cr < 16; ++cr)
         if (cr & (cr - 1))
             for (int bit = 0; bit < 4; ++bit)
-                if (cr & (1 << bit))
-                    zobrist_castling[cr] ^= zobrist_castling[1 << bit];
+                if (cr & (1 << bit)) zobrist_castling[cr] ^= zobrist_castling[1 << bit];
     zobrist_side = rng.next();
     zobrist_no_pawns = rng.next();
 
@@ -44,8 +41,7 @@ void init_position_keys() {
 
 Key Position::rule50_adjusted_key() const {
     const int r50 = st_->rule50;
-    if (r50 < 14)
-        return st_->key;
+    if (r50 < 14) return st_->key;
     return st_->key ^ (uint64_t((r50 - 14) / 8) * 0x5851F42D4C957F2DULL + 0x14057B7EF767814FULL);
 }
 
@@ -79,11 +75,9 @@ bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0;
 // Reads an optionally signed decimal number; no digits read as 0. The value is
 // capped so that later arithmetic on it cannot overflow.
 int read_number(const std::string& text, size_t& i) {
-    while (i < text.size() && is_blank(text[i]))
-        ++i;
+    while (i < text.size() && is_blank(text[i])) ++i;
     bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
-        negative = text[i++] == '-';
+    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
     int value = 0;
     while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
         value = std::min(value * 10 + (text[i] - '0'), 100000000);
@@ -94,7 +88,8 @@ int read_number(const std::string& text, size_t& i) {
 
 }  // namespace
 
-Position& Position::set_from_fen(const std::string& fen, bool chess960, PositionState* st, PositionOwner* owner) {
+Position& Position::set_from_fen(const std::string& fen, bool chess960, PositionState* st,
+                                 PositionOwner* owner) {
     *this = Position();
     std::memset(static_cast<void*>(st), 0, sizeof(PositionState));
     st_ = st;
@@ -111,8 +106,7 @@ Position& Position::set_from_fen(const std::string& fen, bool chess960, Position
             sq -= 16;
         else if (letter && c != ' ') {
             // Squares off the board are skipped: validated text never has them.
-            if (sq >= 0 && sq < 64 && board_[sq] == NO_PIECE)
-                put_piece(Piece(letter - PIECE_LETTERS), sq);
+            if (sq >= 0 && sq < 64 && board_[sq] == NO_PIECE) put_piece(Piece(letter - PIECE_LETTERS), sq);
             ++sq;
         }
     }
@@ -195,17 +189,14 @@ void Position::set_state_keys() {
         else if (type_of(pc) != KING)
             st->non_pawn_material[color_of(pc)] += piece_value[type_of(pc)];
     }
-    if (st->en_passant != SQ_NONE)
-        st->key ^= zobrist_en_passant[file_of(st->en_passant)];
-    if (side_to_move_ == BLACK)
-        st->key ^= zobrist_side;
+    if (st->en_passant != SQ_NONE) st->key ^= zobrist_en_passant[file_of(st->en_passant)];
+    if (side_to_move_ == BLACK) st->key ^= zobrist_side;
     st->key ^= zobrist_castling[st->castling_rights];
 
     for (Color c : {WHITE, BLACK})
         for (int pt = PAWN; pt <= KING; ++pt) {
             const Piece pc = make_piece(c, PieceType(pt));
-            for (int n = 0; n < piece_count_[pc]; ++n)
-                st->material_key ^= zobrist_piece_square[pc][n];
+            for (int n = 0; n < piece_count_[pc]; ++n) st->material_key ^= zobrist_piece_square[pc][n];
         }
 }
 
@@ -219,31 +210,26 @@ std::string Position::to_fen() const {
                 ++empty_run;
                 continue;
             }
-            if (empty_run)
-                fen += char('0' + empty_run);
+            if (empty_run) fen += char('0' + empty_run);
             empty_run = 0;
             fen += PIECE_LETTERS[pc];
         }
-        if (empty_run)
-            fen += char('0' + empty_run);
-        if (rank > 0)
-            fen += '/';
+        if (empty_run) fen += char('0' + empty_run);
+        if (rank > 0) fen += '/';
     }
     fen += side_to_move_ == WHITE ? " w " : " b ";
 
     static constexpr char standard_letters[] = " KQ k   q";
     const CastlingRights rights = st_->castling_rights;
     for (CastlingRights cr : {WHITE_OO, WHITE_OOO, BLACK_OO, BLACK_OOO}) {
-        if (!(rights & cr))
-            continue;
+        if (!(rights & cr)) continue;
         if (chess960_) {
             const char file = char('a' + file_of(castling_rook_square_[cr]));
             fen += cr & (WHITE_OO | WHITE_OOO) ? char(std::toupper(file)) : file;
         } else
             fen += standard_letters[cr];
     }
-    if (!rights)
-        fen += '-';
+    if (!rights) fen += '-';
 
     if (st_->en_passant == SQ_NONE)
         fen += " - ";
@@ -286,8 +272,7 @@ void Position::flip_colours() {
         return char(std::islower(u) ? std::toupper(u) : std::tolower(u));
     });
     ss >> token;
-    if (token != "-")
-        token[1] = token[1] == '3' ? '6' : '3';
+    if (token != "-") token[1] = token[1] == '3' ? '6' : '3';
     flipped += token;
     std::getline(ss, token);
     flipped += token;

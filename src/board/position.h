@@ -69,7 +69,9 @@ public:
     Bitboard pieces(PieceType a, PieceType b) const { return by_type_[a] | by_type_[b]; }
     Bitboard pieces(Color c) const { return by_color_[c]; }
     Bitboard pieces(Color c, PieceType pt) const { return by_color_[c] & by_type_[pt]; }
-    Bitboard pieces(Color c, PieceType a, PieceType b) const { return by_color_[c] & (by_type_[a] | by_type_[b]); }
+    Bitboard pieces(Color c, PieceType a, PieceType b) const {
+        return by_color_[c] & (by_type_[a] | by_type_[b]);
+    }
     int count(Piece p) const { return piece_count_[p]; }
     int count(Color c, PieceType pt) const { return piece_count_[make_piece(c, pt)]; }
     int count_all() const { return piece_count_[0] + piece_count_[8]; }

@@ -4,8 +4,8 @@
 
 #include "board/movegen.h"
 #include "search/limits.h"
-#include "search/search.h"
 #include "search/pv_info.h"
+#include "search/search.h"
 #include "search/search_control.h"
 #include "search/search_frame.h"
 #include "search/skill.h"
@@ -71,8 +71,8 @@ void WorkerPool::start_search(Position& pos, std::unique_ptr<StateList>& states,
     RootCandidates root;
     const MoveList legal(pos);
     for (const ScoredMove& sm : legal)
-        if (limits.searchmoves.empty() ||
-            std::find(limits.searchmoves.begin(), limits.searchmoves.end(), sm.move) != limits.searchmoves.end())
+        if (limits.searchmoves.empty() || std::find(limits.searchmoves.begin(), limits.searchmoves.end(),
+                                                    sm.move) != limits.searchmoves.end())
             root.emplace_back(sm.move);
     // "searchmoves" naming no legal move restricts nothing: an empty list
     // would answer "(none)" in a position that has moves.
@@ -177,7 +177,8 @@ void Thread::search() {
 
             int fail_high_count = 0;
             while (true) {
-                const int search_depth = std::max(1, root_depth - fail_high_count - (3 * (repeat_count + 1)) / 4);
+                const int search_depth =
+                    std::max(1, root_depth - fail_high_count - (3 * (repeat_count + 1)) / 4);
                 best_value = Search::alpha_beta_root(root_pos, root, alpha, beta, search_depth);
                 sort_candidates(root_moves, pv_idx, pv_last);
                 if (worker_pool.stop) break;
@@ -228,16 +229,11 @@ void Thread::search() {
         for (Thread* th : worker_pool) total_changes += double(th->best_move_changes.exchange(0));
 
         if (time_managed && !worker_pool.stop && !mt->stop_on_ponderhit) {
-            const IterationTiming timing{time_manager.optimum_time,
-                                         mt->best_previous_average_score,
-                                         mt->iter_value[iter_idx],
-                                         best_value,
-                                         prior_best_move_depth,
-                                         completed_depth,
-                                         mt->previous_time_reduction,
-                                         total_changes,
-                                         worker_pool.size(),
-                                         root_moves.size()};
+            const IterationTiming timing{time_manager.optimum_time,   mt->best_previous_average_score,
+                                         mt->iter_value[iter_idx],    best_value,
+                                         prior_best_move_depth,       completed_depth,
+                                         mt->previous_time_reduction, total_changes,
+                                         worker_pool.size(),          root_moves.size()};
             const double budget = iteration_time_budget(timing, time_reduction);
             const double elapsed = double(search_elapsed());
             if (elapsed > budget) {

@@ -17,8 +17,8 @@
 #include "search/thread.h"
 #include "search/time_manager.h"
 #include "search/tt.h"
-#include "search/voting.h"
 #include "search/uci_text.h"
+#include "search/voting.h"
 
 namespace Tavrek {
 
@@ -36,7 +36,8 @@ Move ponder_move(Position& pos, RootCandidate& rm) {
 
 int64_t saturating_add(int64_t a, int64_t b) {
     int64_t r;
-    if (__builtin_add_overflow(a, b, &r)) return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
+    if (__builtin_add_overflow(a, b, &r))
+        return b > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
     return r;
 }
 
@@ -93,8 +94,8 @@ void MainThread::search() {
         // 6. Checkmate or stalemate
         root_moves.emplace_back(MOVE_NONE);
         SyncOutput out;
-        out.stream() << "info depth 0 score " << UCI::format_score(root_pos.checkers() ? -MATE_SCORE : VALUE_DRAW)
-                     << std::endl;
+        out.stream() << "info depth 0 score "
+                     << UCI::format_score(root_pos.checkers() ? -MATE_SCORE : VALUE_DRAW) << std::endl;
         played_without_search = true;
     } else {
         // 7. Book and experience moves; the first source that offers a move
@@ -102,14 +103,16 @@ void MainThread::search() {
         Move book_move = MOVE_NONE;
         const SearchSettings& s = search_settings;
         if (!search_limits.infinite && !search_limits.mate) {
-            if (s.book1 && ply / 2 < s.book1_depth) book_move = ControlHooks::probe_book(1, root_pos, s.book1_best);
+            if (s.book1 && ply / 2 < s.book1_depth)
+                book_move = ControlHooks::probe_book(1, root_pos, s.book1_best);
             if (!book_move && s.book2 && ply / 2 < s.book2_depth)
                 book_move = ControlHooks::probe_book(2, root_pos, s.book2_best);
             if (!book_move && s.experience_book && ply / 2 < s.experience_book_max_moves &&
                 ControlHooks::experience_enabled())
                 book_move = ControlHooks::experience_book_move(root_pos);
         }
-        if (book_move != MOVE_NONE && std::find(root_moves.begin(), root_moves.end(), book_move) != root_moves.end()) {
+        if (book_move != MOVE_NONE &&
+            std::find(root_moves.begin(), root_moves.end(), book_move) != root_moves.end()) {
             for (Thread* th : worker_pool) {
                 auto it = std::find(th->root_moves.begin(), th->root_moves.end(), book_move);
                 std::swap(th->root_moves[0], *it);
@@ -139,7 +142,8 @@ void MainThread::search() {
     // 13.-14.
     const SkillLevel skill = SkillLevel::from_settings(search_settings);
     Thread* best = this;
-    if (search_settings.multi_pv == 1 && !search_limits.depth && !skill.enabled() && root_moves[0].pv[0] != MOVE_NONE)
+    if (search_settings.multi_pv == 1 && !search_limits.depth && !skill.enabled() &&
+        root_moves[0].pv[0] != MOVE_NONE)
         best = worker_pool.pick_best_thread();
 
     // 15.

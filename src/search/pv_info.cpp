@@ -53,7 +53,8 @@ std::string UCI::format_pv_info(const Position& pos, int depth) {
             const int32_t l = win_rate_permille(-v, pos.game_ply());
             ss << " wdl " << w << " " << 1000 - w - l << " " << l;
         }
-        if (bound_marker) ss << (r.score_lower_bound ? " lowerbound" : r.score_upper_bound ? " upperbound" : "");
+        if (bound_marker)
+            ss << (r.score_lower_bound ? " lowerbound" : r.score_upper_bound ? " upperbound" : "");
         ss << " nodes " << nodes << " nps " << nodes * 1000 / uint64_t(elapsed) << " hashfull "
            << transposition_table.fill_permille() << " tbhits " << tb_hits << " time " << elapsed << " pv";
         for (Move m : r.pv) ss << " " << UCI::format_move(m, pos.is_chess960());

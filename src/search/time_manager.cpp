@@ -75,13 +75,15 @@ void TimeManager::plan(const SearchLimits& limits, const SearchSettings& setting
     }
 
     optimum_time = std::max(min_think, to_budget(optimum_scale * tl));
-    maximum_time = to_budget(std::min(0.84 * t - double(overhead), maximum_scale * double(optimum_time))) - 10;
+    maximum_time =
+        to_budget(std::min(0.84 * t - double(overhead), maximum_scale * double(optimum_time))) - 10;
     if (settings.ponder) optimum_time += optimum_time / 4;
 }
 
 double falling_factor(Value best_previous_average_score, Value iter_value, Value best_value) {
     // Every operand is a search value (|v| <= 32002), so the sum fits in 32 bits.
-    const int32_t numerator = 66 + 14 * (best_previous_average_score - best_value) + 6 * (iter_value - best_value);
+    const int32_t numerator =
+        66 + 14 * (best_previous_average_score - best_value) + 6 * (iter_value - best_value);
     return std::clamp(numerator / 583.0, 0.5, 1.5);
 }
 

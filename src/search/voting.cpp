@@ -15,7 +15,9 @@ size_t choose_best_thread(const VoteEntry* e, size_t count) {
 
     // Weights: (score - lowest + 14) <= 64017 and depths <= 245, so the
     // product fits in 32 bits; sums are kept in 64.
-    auto weight = [&](size_t i) { return int64_t(int32_t((e[i].score - lowest + 14) * e[i].completed_depth)); };
+    auto weight = [&](size_t i) {
+        return int64_t(int32_t((e[i].score - lowest + 14) * e[i].completed_depth));
+    };
 
     std::vector<std::pair<Move, int64_t>> votes;
     votes.reserve(count);

@@ -27,7 +27,8 @@ void run_benchmark(Position& pos, std::istream& args, std::unique_ptr<StateList>
         std::string word;
         is >> word;
         if (word == "go" || word == "eval") {
-            std::cerr << "\nPosition: " << number++ << "/" << total << " (" << pos.to_fen() << ")" << std::endl;
+            std::cerr << "\nPosition: " << number++ << "/" << total << " (" << pos.to_fen() << ")"
+                      << std::endl;
             if (word == "go") {
                 handle_go(pos, is, states);
                 // A limit type that never ends by itself ("infinite",
@@ -35,8 +36,8 @@ void run_benchmark(Position& pos, std::istream& args, std::unique_ptr<StateList>
                 finish_search_without_input();
                 nodes += worker_pool.nodes_searched();
             } else {
-                Eval::print_eval_report(pos, option_by_name("UCI_Chess960").as_int() != 0, option_by_name("EvalFile").value(),
-                                  &worker_pool.main()->eval_ctx);
+                Eval::print_eval_report(pos, option_by_name("UCI_Chess960").as_int() != 0,
+                                        option_by_name("EvalFile").value(), &worker_pool.main()->eval_ctx);
             }
         } else if (word == "setoption") {
             handle_setoption(is);
@@ -51,7 +52,8 @@ void run_benchmark(Position& pos, std::istream& args, std::unique_ptr<StateList>
     const int64_t elapsed = monotonic_ms() - start + 1;
     std::cerr << "\n==========================="
               << "\nTotal time (ms) : " << elapsed << "\nNodes searched  : " << nodes
-              << "\nNodes/second    : " << 1000 * nodes / uint64_t(std::max<int64_t>(1, elapsed)) << std::endl;
+              << "\nNodes/second    : " << 1000 * nodes / uint64_t(std::max<int64_t>(1, elapsed))
+              << std::endl;
 }
 
 }  // namespace Tavrek

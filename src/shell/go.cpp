@@ -5,9 +5,9 @@
 #include "board/move_text.h"
 #include "platform/clock.h"
 #include "search/thread.h"
+#include "search/uci_text.h"
 #include "shell/command_input.h"
 #include "shell/options.h"
-#include "search/uci_text.h"
 
 namespace Tavrek {
 

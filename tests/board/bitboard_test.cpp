@@ -1,7 +1,8 @@
 // Attack tables against an independent ray walk, and the geometry tables.
+#include "board/bitboard.h"
+
 #include <gtest/gtest.h>
 
-#include "board/bitboard.h"
 #include "board/board_test_env.h"
 #include "board/random.h"
 
@@ -12,8 +13,7 @@ Square sq(const char* name) { return make_square(name[0] - 'a', name[1] - '1'); 
 
 Bitboard squares(std::initializer_list<const char*> names) {
     Bitboard b = 0;
-    for (const char* n : names)
-        b |= square_bb(sq(n));
+    for (const char* n : names) b |= square_bb(sq(n));
     return b;
 }
 
@@ -27,8 +27,7 @@ Bitboard ray_attacks(PieceType pt, Square s, Bitboard occupied) {
         for (int f = file_of(s) + d[0], r = rank_of(s) + d[1]; f >= 0 && f < 8 && r >= 0 && r < 8;
              f += d[0], r += d[1]) {
             attacks |= square_bb(make_square(f, r));
-            if (occupied & square_bb(make_square(f, r)))
-                break;
+            if (occupied & square_bb(make_square(f, r))) break;
         }
     return attacks;
 }
@@ -59,7 +58,8 @@ TEST_F(BitboardTables, LookupIgnoresSquaresOutsideTheMask) {
         const Bitboard occupied = rng.next() & rng.next();
         ASSERT_EQ(piece_attacks<ROOK>(s, occupied), ray_attacks(ROOK, s, occupied));
         ASSERT_EQ(piece_attacks<BISHOP>(s, occupied), ray_attacks(BISHOP, s, occupied));
-        ASSERT_EQ(piece_attacks<QUEEN>(s, occupied), ray_attacks(ROOK, s, occupied) | ray_attacks(BISHOP, s, occupied));
+        ASSERT_EQ(piece_attacks<QUEEN>(s, occupied),
+                  ray_attacks(ROOK, s, occupied) | ray_attacks(BISHOP, s, occupied));
     }
 }
 
@@ -75,7 +75,8 @@ TEST_F(BitboardTables, BlocksAreContiguousAndSizedByTheirMasks) {
         }
         EXPECT_EQ(total, size_t(pt == ROOK ? ROOK_TABLE_SIZE : BISHOP_TABLE_SIZE));
     }
-    EXPECT_EQ(rook_magics[sq("a1")].mask, squares({"a2", "a3", "a4", "a5", "a6", "a7", "b1", "c1", "d1", "e1", "f1", "g1"}));
+    EXPECT_EQ(rook_magics[sq("a1")].mask,
+              squares({"a2", "a3", "a4", "a5", "a6", "a7", "b1", "c1", "d1", "e1", "f1", "g1"}));
     EXPECT_EQ(popcount(rook_magics[sq("d4")].mask), 10);
 }
 
@@ -85,8 +86,7 @@ TEST_F(BitboardTables, MagicSearchFromTheFixedSeedsIsReproducible) {
     static Bitboard table[ROOK_TABLE_SIZE];
     static SliderMagic records[64];
     init_slider_magics(ROOK, table, records);
-    for (Square s = 0; s < 64; ++s)
-        EXPECT_EQ(records[s].magic, rook_magics[s].magic) << s;
+    for (Square s = 0; s < 64; ++s) EXPECT_EQ(records[s].magic, rook_magics[s].magic) << s;
     EXPECT_GE(popcount((rook_magics[0].mask * rook_magics[0].magic) >> 56), 6);
 }
 #endif

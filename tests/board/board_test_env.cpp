@@ -17,8 +17,7 @@ void init_board_tables() {
 
 bool TestPosition::play(std::string text) {
     const Move m = UCI::parse_move(pos, text);
-    if (m == MOVE_NONE)
-        return false;
+    if (m == MOVE_NONE) return false;
     states.emplace_back();
     pos.make_move(m, states.back(), pos.gives_check(m));
     return true;

@@ -1,7 +1,7 @@
 // Repetitions, draws, the cuckoo tables, the null move and static exchange.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "board/board_test_env.h"
 #include "board/move_text.h"
@@ -16,16 +16,14 @@ protected:
 };
 
 void play_all(TestPosition& tp, std::initializer_list<const char*> moves) {
-    for (const char* m : moves)
-        ASSERT_TRUE(tp.play(m)) << m;
+    for (const char* m : moves) ASSERT_TRUE(tp.play(m)) << m;
 }
 
 TEST_F(Draws, CuckooTablesHoldEveryReversibleMove) {
     EXPECT_EQ(init_cuckoo_tables(), 3668);
     int filled = 0;
     for (int i = 0; i < CUCKOO_SIZE; ++i) {
-        if (!cuckoo_moves[i])
-            continue;
+        if (!cuckoo_moves[i]) continue;
         ++filled;
         const Key k = cuckoo_keys[i];
         EXPECT_TRUE(cuckoo_h1(k) == i || cuckoo_h2(k) == i) << i;
@@ -43,7 +41,7 @@ TEST_F(Draws, KnightShuffleRepeatsAtTheFourthPly) {
     TestPosition tp(START_POSITION);
     play_all(tp, {"g1f3", "g8f6", "f3g1"});
     EXPECT_EQ(tp.pos.repetition(), 0);
-    EXPECT_TRUE(tp.pos.has_upcoming_repetition(4));  // black's knight can go back
+    EXPECT_TRUE(tp.pos.has_upcoming_repetition(4));   // black's knight can go back
     EXPECT_FALSE(tp.pos.has_upcoming_repetition(2));  // at or before the root: no earlier repetition
     play_all(tp, {"f6g8"});
     EXPECT_EQ(tp.pos.repetition(), 4);
@@ -117,7 +115,8 @@ TEST_F(Draws, NullMovePassesTheTurn) {
     EXPECT_EQ(tp.pos.key(), key ^ zobrist_side ^ zobrist_en_passant[4]);
     EXPECT_EQ(tp.pos.plies_from_null(), 0);
     EXPECT_EQ(tp.pos.state()->piece_changes.count, 0);
-    EXPECT_EQ(tp.pos.game_ply(), TestPosition("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3").pos.game_ply());
+    EXPECT_EQ(tp.pos.game_ply(),
+              TestPosition("rnbqkbnr/ppp1pppp/8/8/3pP3/8/PPPP1PPP/RNBQKBNR b KQkq e3 0 3").pos.game_ply());
     tp.pos.unmake_null_move();
     EXPECT_EQ(tp.pos.key(), key);
     EXPECT_EQ(tp.pos.side_to_move(), BLACK);
@@ -164,7 +163,8 @@ TEST_F(Draws, StaticExchange) {
         std::string text = c.move;
         const Move m = UCI::parse_move(tp.pos, text);
         ASSERT_NE(m, MOVE_NONE) << c.fen << " " << c.move;
-        EXPECT_EQ(tp.pos.see_at_least(m, c.threshold), c.expected) << c.fen << " " << c.move << " " << c.threshold;
+        EXPECT_EQ(tp.pos.see_at_least(m, c.threshold), c.expected)
+            << c.fen << " " << c.move << " " << c.threshold;
     }
 }
 

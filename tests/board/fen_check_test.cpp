@@ -1,10 +1,11 @@
 // FEN validation: malformed text is refused with a reason and never crashes.
-#include <string>
+#include "board/fen_check.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "board/board_test_env.h"
-#include "board/fen_check.h"
 #include "board/movegen.h"
 #include "board/random.h"
 
@@ -99,8 +100,7 @@ TEST_F(FenCheck, WellFormedTextIsAccepted) {
         "rk2r3/8/8/8/8/8/8/RK2R3 w EAea - 0 1",
         "1r2k1rr/8/8/8/8/8/8/1R2K1RR w GBgb - 0 1",
     };
-    for (const char* fen : good)
-        EXPECT_EQ(fen_error(fen, true), "") << fen;
+    for (const char* fen : good) EXPECT_EQ(fen_error(fen, true), "") << fen;
 }
 
 TEST_F(FenCheck, AcceptedTextSetsUpAUsablePosition) {
@@ -136,13 +136,18 @@ TEST_F(FenCheck, MutatedTextIsEitherRefusedOrFullyUsable) {
             const size_t at = rng.next() % (fen.size() + 1);
             const char c = alphabet[rng.next() % alphabet.size()];
             switch (rng.next() % 3) {
-            case 0: fen.insert(at, 1, c); break;
-            case 1: if (at < fen.size()) fen.erase(at, 1); break;
-            default: if (at < fen.size()) fen[at] = c; break;
+                case 0:
+                    fen.insert(at, 1, c);
+                    break;
+                case 1:
+                    if (at < fen.size()) fen.erase(at, 1);
+                    break;
+                default:
+                    if (at < fen.size()) fen[at] = c;
+                    break;
             }
         }
-        if (!fen_error(fen, rng.next() & 1).empty())
-            continue;
+        if (!fen_error(fen, rng.next() & 1).empty()) continue;
         ++accepted;
         TestPosition tp(fen, true);
         for (const ScoredMove& sm : MoveList(tp.pos)) {

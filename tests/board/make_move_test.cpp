@@ -1,7 +1,7 @@
 // The piece changes and state fields that one move records.
-#include <string>
-
 #include <gtest/gtest.h>
+
+#include <string>
 
 #include "board/board_test_env.h"
 #include "board/move_text.h"
@@ -52,7 +52,8 @@ TEST_F(MakeMove, PieceChangesOfEachMoveKind) {
 
     TestPosition push("4k3/P7/8/8/8/8/8/4K3 w - - 0 1");
     ASSERT_TRUE(push.play("a7a8n"));
-    expect_changes(push.pos.state()->piece_changes, {{WP, sq("a7"), SQ_NONE}, {make_piece(WHITE, KNIGHT), SQ_NONE, sq("a8")}});
+    expect_changes(push.pos.state()->piece_changes,
+                   {{WP, sq("a7"), SQ_NONE}, {make_piece(WHITE, KNIGHT), SQ_NONE, sq("a8")}});
 
     TestPosition ep("4k3/8/8/3pP3/8/8/8/4K3 w - d6 0 1");
     ASSERT_TRUE(ep.play("e5d6"));
@@ -79,7 +80,8 @@ TEST_F(MakeMove, DoubleStepSetsEnPassantOnlyBesideAnEnemyPawn) {
     TestPosition alone(START_POSITION);
     ASSERT_TRUE(alone.play("e2e4"));
     EXPECT_EQ(alone.pos.en_passant(), SQ_NONE);
-    EXPECT_EQ(alone.pos.key(), TestPosition("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1").pos.key());
+    EXPECT_EQ(alone.pos.key(),
+              TestPosition("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1").pos.key());
 
     TestPosition beside("rnbqkbnr/ppp1pppp/8/8/3p4/8/PPPPPPPP/RNBQKBNR w KQkq - 0 3");
     ASSERT_TRUE(beside.play("e2e4"));
@@ -95,8 +97,9 @@ TEST_F(MakeMove, CapturingARookRemovesItsCastlingRight) {
     EXPECT_EQ(tp.pos.castling_rights(), WHITE_OOO | BLACK_OO | BLACK_OOO);
     const Piece bishop = make_piece(BLACK, BISHOP), rook = make_piece(WHITE, ROOK);
     EXPECT_EQ(tp.pos.key(), before ^ zobrist_side ^ zobrist_piece_square[bishop][sq("g2")] ^
-                                zobrist_piece_square[bishop][sq("h1")] ^ zobrist_piece_square[rook][sq("h1")] ^
-                                zobrist_castling[15] ^ zobrist_castling[14]);
+                                zobrist_piece_square[bishop][sq("h1")] ^
+                                zobrist_piece_square[rook][sq("h1")] ^ zobrist_castling[15] ^
+                                zobrist_castling[14]);
     EXPECT_EQ(tp.pos.rule50(), 0);
     EXPECT_EQ(tp.pos.captured_piece(), rook);
 }
@@ -105,10 +108,9 @@ TEST_F(MakeMove, KeyAfterMovePredictsQuietAndCaptureKeys) {
     for (const char* fen : {KIWIPETE, "r3k2r/8/8/8/8/8/6b1/R3K2R b - - 5 1"}) {
         TestPosition tp(fen);
         for (const ScoredMove& sm : MoveList(tp.pos)) {
-            if (move_kind(sm.move) != NORMAL || type_of(tp.pos.moved_piece(sm.move)) == PAWN)
-                continue;
-            if (tp.pos.castling_rights() &
-                (tp.pos.castling_rights_mask(move_from(sm.move)) | tp.pos.castling_rights_mask(move_to(sm.move))))
+            if (move_kind(sm.move) != NORMAL || type_of(tp.pos.moved_piece(sm.move)) == PAWN) continue;
+            if (tp.pos.castling_rights() & (tp.pos.castling_rights_mask(move_from(sm.move)) |
+                                            tp.pos.castling_rights_mask(move_to(sm.move))))
                 continue;
             const Key predicted = tp.pos.key_after_move(sm.move);
             PositionState st;

@@ -1,10 +1,11 @@
 // Move text in and out.
-#include <string>
+#include "board/move_text.h"
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "board/board_test_env.h"
-#include "board/move_text.h"
 #include "board/movegen.h"
 
 namespace Tavrek::Testing {

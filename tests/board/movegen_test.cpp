@@ -1,15 +1,16 @@
 // Generation order, the legality filter and the move predicates.
+#include "board/movegen.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <set>
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 #include "board/bitboard.h"
 #include "board/board_test_env.h"
 #include "board/move_text.h"
-#include "board/movegen.h"
 #include "board/random.h"
 
 namespace Tavrek::Testing {
@@ -20,7 +21,7 @@ using Generator = ScoredMove* (*)(const Position&, ScoredMove*);
 std::vector<std::string> texts(const Position& pos, Generator gen) {
     ScoredMove list[MAX_MOVES];
     std::vector<std::string> out;
-    for (ScoredMove* it = list, *end = gen(pos, list); it != end; ++it)
+    for (ScoredMove *it = list, *end = gen(pos, list); it != end; ++it)
         out.push_back(UCI::format_move(it->move, pos.is_chess960()));
     return out;
 }
@@ -48,9 +49,9 @@ protected:
 
 TEST_F(MoveGeneration, StartPositionOrder) {
     TestPosition tp(START_POSITION);
-    const std::vector<std::string> expected = {
-        "a2a3", "b2b3", "c2c3", "d2d3", "e2e3", "f2f3", "g2g3", "h2h3", "a2a4", "b2b4",
-        "c2c4", "d2d4", "e2e4", "f2f4", "g2g4", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};
+    const std::vector<std::string> expected = {"a2a3", "b2b3", "c2c3", "d2d3", "e2e3", "f2f3", "g2g3",
+                                               "h2h3", "a2a4", "b2b4", "c2c4", "d2d4", "e2e4", "f2f4",
+                                               "g2g4", "h2h4", "b1a3", "b1c3", "g1f3", "g1h3"};
     EXPECT_EQ(texts(tp.pos, generate_legal), expected);
 }
 
@@ -58,7 +59,8 @@ TEST_F(MoveGeneration, PromotionsComeQueenFirstCapturesBeforePushes) {
     TestPosition tp("1n2k3/P7/8/8/8/8/8/4K3 w - - 0 1");
     const auto moves = texts(tp.pos, generate_non_evasions);
     const std::vector<std::string> head(moves.begin(), moves.begin() + 8);
-    EXPECT_EQ(head, (std::vector<std::string>{"a7b8q", "a7b8r", "a7b8b", "a7b8n", "a7a8q", "a7a8r", "a7a8b", "a7a8n"}));
+    EXPECT_EQ(head, (std::vector<std::string>{"a7b8q", "a7b8r", "a7b8b", "a7b8n", "a7a8q", "a7a8r", "a7a8b",
+                                              "a7a8n"}));
 }
 
 TEST_F(MoveGeneration, CastlingThroughAnAttackedSquareIsGeneratedThenRemoved) {
@@ -71,8 +73,7 @@ TEST_F(MoveGeneration, CastlingThroughAnAttackedSquareIsGeneratedThenRemoved) {
 TEST_F(MoveGeneration, DoubleCheckAllowsOnlyKingMoves) {
     TestPosition tp("4k3/8/8/8/8/5n2/8/R3K2r w Q - 0 1");
     ASSERT_TRUE(more_than_one(tp.pos.checkers()));
-    for (const std::string& m : texts(tp.pos, generate_evasions))
-        EXPECT_EQ(m.substr(0, 2), "e1") << m;
+    for (const std::string& m : texts(tp.pos, generate_evasions)) EXPECT_EQ(m.substr(0, 2), "e1") << m;
     // d1, f1 and d2 are attacked; each removal moves the last move into its slot.
     EXPECT_EQ(texts(tp.pos, generate_legal), (std::vector<std::string>{"e1f2", "e1e2"}));
 }
@@ -105,12 +106,10 @@ TEST_F(MoveGeneration, EnPassantNeverLeavesAnUnansweredCheck) {
 TEST_F(MoveGeneration, CapturesAndQuietsTogetherAreTheNonEvasions) {
     for (const char* fen : VARIED_FENS) {
         TestPosition tp(fen);
-        if (tp.pos.checkers())
-            continue;
+        if (tp.pos.checkers()) continue;
         auto all = texts(tp.pos, generate_non_evasions);
         auto split = texts(tp.pos, generate_captures);
-        for (const std::string& q : texts(tp.pos, generate_quiets))
-            split.push_back(q);
+        for (const std::string& q : texts(tp.pos, generate_quiets)) split.push_back(q);
         std::sort(all.begin(), all.end());
         std::sort(split.begin(), split.end());
         EXPECT_EQ(all, split) << fen;
@@ -133,20 +132,21 @@ TEST_F(MoveGeneration, PredicatesAgreeWithGenerationOverRandomGames) {
             Position& pos = tp.pos;
             for (int ply = 0; ply < 80; ++ply) {
                 ScoredMove list[MAX_MOVES];
-                ScoredMove* end = pos.checkers() ? generate_evasions(pos, list) : generate_non_evasions(pos, list);
+                ScoredMove* end =
+                    pos.checkers() ? generate_evasions(pos, list) : generate_non_evasions(pos, list);
                 std::set<Move> generated;
-                for (ScoredMove* it = list; it != end; ++it)
-                    generated.insert(it->move);
+                for (ScoredMove* it = list; it != end; ++it) generated.insert(it->move);
                 // In check, the evasion generator leaves king steps onto attacked
                 // squares to the legality test; is_pseudo_legal refuses them.
                 auto expected = [&](Move code) {
-                    if (!generated.count(code))
-                        return false;
-                    const bool king_in_check = pos.checkers() && move_from(code) == pos.king_square(pos.side_to_move());
+                    if (!generated.count(code)) return false;
+                    const bool king_in_check =
+                        pos.checkers() && move_from(code) == pos.king_square(pos.side_to_move());
                     return !king_in_check || pos.is_legal(code);
                 };
                 for (ScoredMove* it = list; it != end; ++it)
-                    ASSERT_EQ(pos.is_pseudo_legal(it->move), expected(it->move)) << pos.to_fen() << " " << it->move;
+                    ASSERT_EQ(pos.is_pseudo_legal(it->move), expected(it->move))
+                        << pos.to_fen() << " " << it->move;
                 for (int i = 0; i < 300; ++i) {
                     const Move code = Move(rng.next() & 0xFFFF);
                     ASSERT_EQ(pos.is_pseudo_legal(code), expected(code)) << pos.to_fen() << " code " << code;
@@ -166,10 +166,10 @@ TEST_F(MoveGeneration, PredicatesAgreeWithGenerationOverRandomGames) {
                     const bool in_check = (pos.attackers_of(pos.king_square(pos.side_to_move())) &
                                            pos.pieces(opponent(pos.side_to_move()))) != 0;
                     pos.unmake_move(sm.move);
-                    ASSERT_EQ(check, in_check) << pos.to_fen() << " " << UCI::format_move(sm.move, pos.is_chess960());
+                    ASSERT_EQ(check, in_check)
+                        << pos.to_fen() << " " << UCI::format_move(sm.move, pos.is_chess960());
                 }
-                if (legal.empty())
-                    break;
+                if (legal.empty()) break;
                 tp.states.emplace_back();
                 const Move m = legal.begin()[rng.next() % legal.size()].move;
                 pos.make_move(m, tp.states.back());
@@ -179,7 +179,8 @@ TEST_F(MoveGeneration, PredicatesAgreeWithGenerationOverRandomGames) {
 
 TEST_F(MoveGeneration, PseudoLegalRejectsMalformedCodes) {
     TestPosition tp("4k3/P7/8/8/8/8/4P3/4K3 w - - 0 1");
-    const Square a7 = make_square(0, 6), a8 = make_square(0, 7), e2 = make_square(4, 1), e3 = make_square(4, 2);
+    const Square a7 = make_square(0, 6), a8 = make_square(0, 7), e2 = make_square(4, 1),
+                 e3 = make_square(4, 2);
     EXPECT_FALSE(tp.pos.is_pseudo_legal(make_move(a7, a8)));  // promotion coded as a normal move
     EXPECT_TRUE(tp.pos.is_pseudo_legal(make_move<PROMOTION>(a7, a8, QUEEN)));
     EXPECT_FALSE(tp.pos.is_pseudo_legal(make_move(e3, make_square(4, 4))));  // empty origin

@@ -1,4 +1,8 @@
 // Perft against counts computed by an independent library.
+#include "board/perft.h"
+
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <fstream>
 #include <iomanip>
@@ -6,12 +10,9 @@
 #include <string>
 #include <vector>
 
-#include <gtest/gtest.h>
-
-#include "board/board_test_env.h"
 #include "board/board_print.h"
+#include "board/board_test_env.h"
 #include "board/movegen.h"
-#include "board/perft.h"
 #include "support/test_data.h"
 
 namespace Tavrek::Testing {
@@ -49,8 +50,7 @@ void run_file(const std::string& name, uint64_t max_nodes) {
     ASSERT_FALSE(cases.empty()) << "oracle file " << name << " not found";
     int run = 0;
     for (const PerftCase& c : cases) {
-        if (c.nodes > max_nodes)
-            continue;
+        if (c.nodes > max_nodes) continue;
         TestPosition tp(c.fen, c.chess960);
         EXPECT_EQ(perft(tp.pos, c.depth), c.nodes) << c.fen << " depth " << c.depth;
         EXPECT_EQ(tp.pos.to_fen(), TestPosition(c.fen, c.chess960).pos.to_fen()) << "position changed";

@@ -1,7 +1,7 @@
 // Keys, FEN in and out, and the incremental state of make/unmake over random games.
-#include <vector>
-
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "board/bitboard.h"
 #include "board/board_test_env.h"
@@ -29,10 +29,10 @@ TEST_F(PositionTest, ZobristTablesHoldTheFixedGeneratorOutputs) {
     EXPECT_EQ(zobrist_side, 0x4416F6191E3975A5ULL);
     EXPECT_EQ(zobrist_no_pawns, 0x0C6F19A61656271DULL);
     for (int row : {0, 7, 8, 15})
-        for (Square s = 0; s < 64; ++s)
-            EXPECT_EQ(zobrist_piece_square[row][s], 0u);
+        for (Square s = 0; s < 64; ++s) EXPECT_EQ(zobrist_piece_square[row][s], 0u);
     EXPECT_EQ(zobrist_castling[0], 0u);
-    EXPECT_EQ(zobrist_castling[15], zobrist_castling[1] ^ zobrist_castling[2] ^ zobrist_castling[4] ^ zobrist_castling[8]);
+    EXPECT_EQ(zobrist_castling[15],
+              zobrist_castling[1] ^ zobrist_castling[2] ^ zobrist_castling[4] ^ zobrist_castling[8]);
 }
 
 TEST_F(PositionTest, StartPositionKeyAndFields) {
@@ -59,8 +59,7 @@ TEST_F(PositionTest, FenRoundTrips) {
         "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3",
         "4k3/8/8/8/8/8/8/4K3 b - - 57 120",
     };
-    for (const char* fen : fens)
-        EXPECT_EQ(TestPosition(fen).pos.to_fen(), fen);
+    for (const char* fen : fens) EXPECT_EQ(TestPosition(fen).pos.to_fen(), fen);
 }
 
 TEST_F(PositionTest, EnPassantSquareKeptOnlyWhenACaptureIsPossible) {
@@ -99,7 +98,8 @@ TEST_F(PositionTest, Chess960CastlingLetters) {
 TEST_F(PositionTest, Rule50AdjustedKeyChangesEveryEightPlies) {
     const Key plain = TestPosition("4k3/8/8/8/8/8/8/4K2R w - - 0 40").pos.key();
     auto adjusted = [](int r50) {
-        return TestPosition("4k3/8/8/8/8/8/8/4K2R w - - " + std::to_string(r50) + " 40").pos.rule50_adjusted_key();
+        return TestPosition("4k3/8/8/8/8/8/8/4K2R w - - " + std::to_string(r50) + " 40")
+            .pos.rule50_adjusted_key();
     };
     EXPECT_EQ(adjusted(13), plain);
     EXPECT_EQ(adjusted(14), plain ^ 0x14057B7EF767814FULL);
@@ -145,8 +145,7 @@ void expect_state_matches_fresh(const Position& pos, const std::string& context)
     }
     for (int pt = PAWN; pt <= KING; ++pt)
         ASSERT_EQ(pos.check_squares(PieceType(pt)), fresh.check_squares(PieceType(pt))) << context;
-    for (Piece p = 0; p < 16; ++p)
-        ASSERT_EQ(pos.count(p), fresh.count(p)) << context;
+    for (Piece p = 0; p < 16; ++p) ASSERT_EQ(pos.count(p), fresh.count(p)) << context;
 }
 
 struct Snapshot {
@@ -159,8 +158,7 @@ struct Snapshot {
 
 Snapshot snapshot(const Position& pos) {
     Snapshot s{pos.to_fen(), pos.key(), pos.state(), pos.game_ply(), {}};
-    for (int pt = 0; pt < 8; ++pt)
-        s.by_type[pt] = pos.pieces(PieceType(pt));
+    for (int pt = 0; pt < 8; ++pt) s.by_type[pt] = pos.pieces(PieceType(pt));
     return s;
 }
 
@@ -181,16 +179,14 @@ TEST_F(PositionTest, RandomGamesKeepIncrementalStateAndUnmakeRestoresIt) {
             std::vector<Move> played;
             for (int ply = 0; ply < 120; ++ply) {
                 MoveList legal(pos);
-                if (legal.empty())
-                    break;
+                if (legal.empty()) break;
                 const Move m = legal.begin()[rng.next() % legal.size()].move;
                 before.push_back(snapshot(pos));
                 played.push_back(m);
                 tp.states.emplace_back();
                 pos.make_move(m, tp.states.back(), pos.gives_check(m));
                 expect_state_matches_fresh(pos, before.back().fen + " then " + std::to_string(m));
-                if (HasFatalFailure())
-                    return;
+                if (HasFatalFailure()) return;
             }
             while (!played.empty()) {
                 pos.unmake_move(played.back());
@@ -200,8 +196,7 @@ TEST_F(PositionTest, RandomGamesKeepIncrementalStateAndUnmakeRestoresIt) {
                 ASSERT_EQ(now.key, then.key);
                 ASSERT_EQ(now.state, then.state);
                 ASSERT_EQ(now.ply, then.ply);
-                for (int pt = 0; pt < 8; ++pt)
-                    ASSERT_EQ(now.by_type[pt], then.by_type[pt]);
+                for (int pt = 0; pt < 8; ++pt) ASSERT_EQ(now.by_type[pt], then.by_type[pt]);
                 played.pop_back();
                 before.pop_back();
             }

@@ -27,7 +27,8 @@ BenchRun run_bench(const std::string& words, const std::string& executable = VAR
     r.err = e.stderr_text();
     const std::string key = "\nNodes searched  : ";
     const auto p = r.err.find(key);
-    if (p != std::string::npos) r.nodes = r.err.substr(p + key.size(), r.err.find('\n', p + key.size()) - p - key.size());
+    if (p != std::string::npos)
+        r.nodes = r.err.substr(p + key.size(), r.err.find('\n', p + key.size()) - p - key.size());
     return r;
 }
 
@@ -41,7 +42,8 @@ TEST(BenchRun, DefaultListAtLowDepth) {
     const BenchRun a = run_bench("16 1 4");
     ASSERT_EQ(a.status, 0);
     EXPECT_EQ(count(a.err, "\nPosition: "), 48u);
-    EXPECT_NE(a.err.find("\nPosition: 1/48 (rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1)\n"), std::string::npos);
+    EXPECT_NE(a.err.find("\nPosition: 1/48 (rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1)\n"),
+              std::string::npos);
     EXPECT_NE(a.err.find("\nPosition: 48/48 ("), std::string::npos);
     EXPECT_NE(a.err.find("\n===========================\nTotal time (ms) : "), std::string::npos);
     EXPECT_NE(a.err.find("\nNodes/second    : "), std::string::npos);
@@ -73,7 +75,8 @@ TEST(BenchRun, CurrentPositionEval) {
     const BenchRun r = run_bench("16 1 1 current eval");
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(count(r.err, "\nPosition: "), 1u);
-    EXPECT_NE(r.err.find("\nPosition: 1/1 (rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1)\n"), std::string::npos);
+    EXPECT_NE(r.err.find("\nPosition: 1/1 (rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1)\n"),
+              std::string::npos);
     EXPECT_EQ(r.nodes, "0");
     EXPECT_EQ(count(r.out, "bestmove"), 0u);
 }
@@ -89,7 +92,8 @@ TEST(BenchRun, FileOfPositions) {
     const std::string path = probe.workdir() + "/positions.txt";
     {
         std::ofstream f(path);
-        f << "8/8/8/8/8/6k1/6p1/6K1 w - -\n\nsetoption name MultiPV value 2\n4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\n";
+        f << "8/8/8/8/8/6k1/6p1/6K1 w - -\n\nsetoption name MultiPV value 2\n4k3/8/8/8/8/8/4P3/4K3 w - - 0 "
+             "1\n";
     }
     const BenchRun r = run_bench("16 1 3 " + path + " depth");
     ASSERT_EQ(r.status, 0);

@@ -96,8 +96,8 @@ TEST(CommandLoop, PositionCommandForms) {
         {"position fen 8/P6k/8/8/8/8/8/K7 w - - 0 1 moves a7a8Q", "Q7/7k/8/8/8/8/8/K7 b - - 0 1"},
     };
     for (const auto& c : cases) {
-        std::string out = run("position fen 8/8/8/8/8/8/8/K6k w - - 0 1\n" + std::string(c.command) +
-                              "\nd\nquit\n");
+        std::string out =
+            run("position fen 8/8/8/8/8/8/8/K6k w - - 0 1\n" + std::string(c.command) + "\nd\nquit\n");
         ASSERT_EQ(fens(out).size(), 1u) << c.command;
         EXPECT_EQ(fens(out)[0], c.fen_after) << c.command;
     }
@@ -125,8 +125,8 @@ TEST(CommandLoop, InvalidFenIsRejectedAndTheBoardKept) {
         "QQQQQQQQ/QQQQQQQQ/QQQQkQQQ/8/8/8/8/4K3 w - - 0 1",
     };
     for (const char* fen : bad) {
-        std::string out = run("position startpos moves e2e4\nposition fen " + std::string(fen) +
-                              " moves e7e5\nd\nquit\n");
+        std::string out =
+            run("position startpos moves e2e4\nposition fen " + std::string(fen) + " moves e7e5\nd\nquit\n");
         auto errors = lines_starting(out, "info string ");
         ASSERT_EQ(errors.size(), 1u) << "FEN: " << fen;
         EXPECT_NE(errors[0].find("FEN"), std::string::npos) << errors[0];
@@ -165,7 +165,8 @@ TEST(CommandLoop, CompilerDescribesThisBuild) {
     std::string out = run("compiler\nquit\n");
     size_t at = out.find("\nCompiled by                : ");
     ASSERT_NE(at, std::string::npos);
-    EXPECT_NE(out.find(std::string("Compilation architecture   : x86-64-") + VARKON_TEST_ARCH), std::string::npos);
+    EXPECT_NE(out.find(std::string("Compilation architecture   : x86-64-") + VARKON_TEST_ARCH),
+              std::string::npos);
     std::string settings = lines_starting(out, "Compilation settings       : ").at(0);
     const std::string arch = VARKON_TEST_ARCH;
     EXPECT_EQ(settings.find(" BMI2") != std::string::npos, arch == "bmi2");

@@ -17,7 +17,8 @@ using namespace std::chrono_literals;
 const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 size_t count_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
-    return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
+    return size_t(std::count_if(lines.begin(), lines.end(),
+                                [&](const std::string& l) { return l.rfind(prefix, 0) == 0; }));
 }
 
 TEST(GoProtocol, OneBestmovePerGoAndNoneForPerft) {
@@ -175,7 +176,10 @@ TEST(GoProtocol, WaitingCommandsDuringAnInfiniteSearch) {
     const struct {
         const char* command;
         size_t bestmoves;  // the infinite search's and the command's own
-    } cases[] = {{"setoption name MultiPV value 1", 1}, {"go depth 1", 2}, {"ucinewgame", 1}, {"go ponder depth 1", 2}};
+    } cases[] = {{"setoption name MultiPV value 1", 1},
+                 {"go depth 1", 2},
+                 {"ucinewgame", 1},
+                 {"go ponder depth 1", 2}};
     EngineProcess e;
     e.send("position startpos");
     for (const auto& c : cases) {
@@ -223,7 +227,8 @@ TEST(GoProtocol, MovetimeIsHonoured) {
     const auto t0 = std::chrono::steady_clock::now();
     e.send("go movetime 200");
     GoResult r = read_until_bestmove(e, 30s);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
     ASSERT_TRUE(r.ok);
     // Only the lower bound is firm; a loaded machine may take longer.
     EXPECT_GE(ms.count(), 190);
@@ -257,7 +262,11 @@ TEST(GoProtocol, EndOfInputDuringASearchExitsCleanly) {
 TEST(GoProtocol, ArgumentModeNeverHangs) {
     const struct {
         std::vector<std::string> args;
-    } cases[] = {{{"go", "depth", "5"}}, {{"go", "infinite"}}, {{"go", "ponder"}}, {{"go"}}, {{"go", "nodes", "3000"}}};
+    } cases[] = {{{"go", "depth", "5"}},
+                 {{"go", "infinite"}},
+                 {{"go", "ponder"}},
+                 {{"go"}},
+                 {{"go", "nodes", "3000"}}};
     for (const auto& c : cases) {
         std::string out;
         const int status = run_engine(c.args, "", out, nullptr, std::chrono::seconds(60));
@@ -265,7 +274,8 @@ TEST(GoProtocol, ArgumentModeNeverHangs) {
         EXPECT_EQ(status, 0);
         const auto lines = split_lines(out);
         ASSERT_EQ(count_prefix(lines, "bestmove "), 1u);
-        const auto it = std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.rfind("bestmove ", 0) == 0; });
+        const auto it =
+            std::find_if(lines.begin(), lines.end(), [](auto& l) { return l.rfind("bestmove ", 0) == 0; });
         EXPECT_TRUE(legal_line(START, it->substr(9, it->find(' ', 9) - 9)));
     }
     // The one-shot search runs to its limit rather than being cut short.

@@ -40,7 +40,8 @@ TEST(GoSearch, MultiPvThreeLines) {
     // The last three info lines with "multipv" are the final report.
     std::vector<std::string> pv_lines;
     for (const auto& l : r.lines)
-        if (l.rfind("info depth 6 ", 0) == 0 && l.find(" multipv ") != std::string::npos) pv_lines.push_back(l);
+        if (l.rfind("info depth 6 ", 0) == 0 && l.find(" multipv ") != std::string::npos)
+            pv_lines.push_back(l);
     ASSERT_GE(pv_lines.size(), 3u);
     pv_lines.erase(pv_lines.begin(), pv_lines.end() - 3);
     std::set<std::string> first_moves;
@@ -67,7 +68,7 @@ TEST(GoSearch, RootsWithoutMoves) {
         std::string fen, score;
     } cases[] = {
         {"k7/1Q6/1K6/8/8/8/8/8 b - - 0 1", "info depth 0 score mate 0"},  // checkmated
-        {"k7/8/1QK5/8/8/8/8/8 b - - 0 1", "info depth 0 score cp 0"},    // stalemated
+        {"k7/8/1QK5/8/8/8/8/8 b - - 0 1", "info depth 0 score cp 0"},     // stalemated
     };
     EngineProcess e;
     for (const auto& c : cases) {
@@ -131,7 +132,8 @@ TEST(GoSearch, FourThreadsNeverInterleave) {
     size_t checked = 0;
     for (const auto& l : all) {
         if (l.rfind("info string", 0) == 0 || l.empty()) continue;
-        if (l.rfind("info", 0) != 0 && l.rfind("bestmove", 0) != 0 && l != "readyok") continue;  // start-up text
+        if (l.rfind("info", 0) != 0 && l.rfind("bestmove", 0) != 0 && l != "readyok")
+            continue;  // start-up text
         ++checked;
         EXPECT_TRUE(std::regex_match(l, info) || std::regex_match(l, currmove) || std::regex_match(l, best) ||
                     l == "readyok")

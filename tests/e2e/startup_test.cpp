@@ -34,9 +34,10 @@ TEST(Startup, PipedStartUpTextHasNoEscapesAndTheSystemBlock) {
     auto lines = split_lines(out);
     size_t id = index_of(lines, "Varkon v3  by ");
     ASSERT_LT(id, lines.size()) << out;
-    const char* labels[] = {"Operating System (OS) : ", "CPU Brand             : ", "NUMA Nodes            : ",
-                            "Cores                 : ", "Threads               : ", "Hyper-Threading       : ",
-                            "L1/L2/L3 cache size   : ", "Memory installed (RAM): "};
+    const char* labels[] = {
+        "Operating System (OS) : ", "CPU Brand             : ", "NUMA Nodes            : ",
+        "Cores                 : ", "Threads               : ", "Hyper-Threading       : ",
+        "L1/L2/L3 cache size   : ", "Memory installed (RAM): "};
     size_t previous = id;
     for (const char* label : labels) {
         size_t at = index_of(lines, label);

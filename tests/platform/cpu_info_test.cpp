@@ -1,13 +1,13 @@
 #include "platform/cpu_info.h"
 
 #include <gtest/gtest.h>
-
-#include "support/temp_tree.h"
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "support/temp_tree.h"
 
 namespace Tavrek {
 namespace {

@@ -1,12 +1,12 @@
 #include "platform/memory.h"
 
 #include <gtest/gtest.h>
-
-#include "support/temp_tree.h"
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "support/temp_tree.h"
 
 namespace Tavrek {
 namespace {

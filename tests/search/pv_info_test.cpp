@@ -133,7 +133,8 @@ TEST_F(PvInfo, NeverScoredCandidateShowsZero) {
 TEST_F(PvInfo, MateScores) {
     score(0, MATE_SCORE - 3, 0);
     search_settings.multi_pv = 1;
-    EXPECT_EQ(split(UCI::format_pv_info(th->root_pos, 6))[0], "info depth 6 seldepth 7 multipv 1 score mate 2 pv e2e4");
+    EXPECT_EQ(split(UCI::format_pv_info(th->root_pos, 6))[0],
+              "info depth 6 seldepth 7 multipv 1 score mate 2 pv e2e4");
 }
 
 }  // namespace

@@ -101,12 +101,16 @@ TEST(TimeManagerPlan, ExtremeInputsStaySane) {
         int64_t time, inc;
         int32_t movestogo, nodestime;
     } cases[] = {
-        {big, big, 0, 0},          {big, big, 1, 0},   {big, small, 0, 0},       {60000, big, 0, 0},
-        {60000, -1000, 0, 0},      {60000, 0, -3, 0},  {60000, 0, 1000000, 0},   {60000, 0, std::numeric_limits<int32_t>::min(), 0},
-        {big, big, 0, 10000},      {1, 0, 0, 10000},   {60000, 1000, 40, 10000},
+        {big, big, 0, 0},         {big, big, 1, 0},
+        {big, small, 0, 0},       {60000, big, 0, 0},
+        {60000, -1000, 0, 0},     {60000, 0, -3, 0},
+        {60000, 0, 1000000, 0},   {60000, 0, std::numeric_limits<int32_t>::min(), 0},
+        {big, big, 0, 10000},     {1, 0, 0, 10000},
+        {60000, 1000, 40, 10000},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.time << " " << c.inc << " " << c.movestogo << " " << c.nodestime);
+        SCOPED_TRACE(testing::Message()
+                     << c.time << " " << c.inc << " " << c.movestogo << " " << c.nodestime);
         SearchLimits limits;
         limits.time[WHITE] = c.time;
         limits.inc[WHITE] = c.inc;
@@ -177,10 +181,10 @@ TEST(TimeDecision, FallingFactor) {
         Value prev_avg, iter, best;
         double expected;
     } cases[] = {
-        {100, 100, 100, 0.5},                    // 66 / 583 is below the floor
-        {120, 110, 100, 406 / 583.0},            // 66 + 280 + 60
-        {150, 100, 100, 766 / 583.0},            // 66 + 700
-        {INFINITE_SCORE, 0, 0, 1.5},             // no previous move: the ceiling
+        {100, 100, 100, 0.5},          // 66 / 583 is below the floor
+        {120, 110, 100, 406 / 583.0},  // 66 + 280 + 60
+        {150, 100, 100, 766 / 583.0},  // 66 + 700
+        {INFINITE_SCORE, 0, 0, 1.5},   // no previous move: the ceiling
         {-200, -200, 300, 0.5},
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(falling_factor(c.prev_avg, c.iter, c.best), c.expected);

@@ -12,7 +12,8 @@
 namespace Tavrek {
 namespace {
 
-std::vector<std::string> commands_for(const std::string& words, const std::string& fen = "8/8/8/8/8/8/8/K6k w - - 0 1") {
+std::vector<std::string> commands_for(const std::string& words,
+                                      const std::string& fen = "8/8/8/8/8/8/8/K6k w - - 0 1") {
     std::istringstream is(words);
     return bench_commands(is, fen);
 }
@@ -82,10 +83,14 @@ TEST(BenchCommands, FileSource) {
     }
     const auto cmds = commands_for(std::string("16 1 3 ") + path + " nodes");
     std::remove(path);
-    const std::vector<std::string> expected = {
-        "setoption name Threads value 1", "setoption name Hash value 16", "ucinewgame",
-        "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1", "go nodes 3", "setoption name MultiPV value 2",
-        "position fen 4k3/8/8/8/8/8/8/4K3 b - - 0 1 moves e8d8", "go nodes 3"};
+    const std::vector<std::string> expected = {"setoption name Threads value 1",
+                                               "setoption name Hash value 16",
+                                               "ucinewgame",
+                                               "position fen 4k3/8/8/8/8/8/8/4K3 w - - 0 1",
+                                               "go nodes 3",
+                                               "setoption name MultiPV value 2",
+                                               "position fen 4k3/8/8/8/8/8/8/4K3 b - - 0 1 moves e8d8",
+                                               "go nodes 3"};
     EXPECT_EQ(cmds, expected);
 }
 

@@ -47,9 +47,15 @@ TEST(ProgramPaths, ResolveEnginePath) {
 
 TEST(ProgramPaths, Unquote) {
     const std::pair<const char*, const char*> cases[] = {
-        {"\"my file.exp\"", "my file.exp"}, {"'a.exp'", "a.exp"},   {"\"a.exp", "\"a.exp"},
-        {"\"a.exp'", "\"a.exp'"},           {"\"\"", "\"\""},       {"''", "''"},
-        {"\"x\"", "x"},                     {"plain", "plain"},     {"", ""},
+        {"\"my file.exp\"", "my file.exp"},
+        {"'a.exp'", "a.exp"},
+        {"\"a.exp", "\"a.exp"},
+        {"\"a.exp'", "\"a.exp'"},
+        {"\"\"", "\"\""},
+        {"''", "''"},
+        {"\"x\"", "x"},
+        {"plain", "plain"},
+        {"", ""},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(unquote(in), out) << in;
 }
