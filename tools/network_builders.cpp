@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "board/types.h"
+
 namespace Tavrek::Tools {
 
 using namespace Eval::NNUE;
@@ -16,20 +18,103 @@ namespace {
 constexpr int PLANES = 11;
 constexpr int KING_PLANE = 10;
 enum Kind { PAWN_K, KNIGHT_K, BISHOP_K, ROOK_K, QUEEN_K, KING_K };
+constexpr int MATERIAL_KINDS = 5;  // the king carries no material
 
-// Values in the units the network outputs (internal units). They are a little
-// under half of the engine's piece values: the search's blend of the network
-// value bends once |value| nears 16,000, and a side with nine queens, two
-// rooks, two bishops and two knights against a bare king must stay well
-// below that.
-// clang-format off
-constexpr int MATERIAL_MG[5] = { 88, 356, 376, 572, 1166};
-constexpr int MATERIAL_EG[5] = {110, 340, 388, 612, 1166};
-// clang-format on
+// The position value multiplies the network value by the material factor
+// (915 + 9 x pawns + non-pawn material / 64) / 1024, about 1.27 on a full
+// board and 0.90 with a few pieces left, and damps it by 200 / 214. The
+// network values material at piece_value times this scale (in thousandths,
+// by output bucket), so that after both factors a material edge is worth
+// about its piece_value in every phase. On the two fullest buckets the scale
+// is held a little lower than the factor alone asks: where a capture crosses
+// the laziness threshold the damped plain material balance takes over, and
+// with a full board the network's value of an edge just below the threshold
+// must stay under that balance one pawn above it, or the evaluation would
+// fall as material is won.
+// [bucket]
+constexpr int MATERIAL_SCALE[PSQT_BUCKETS] = {1150, 1100, 1050, 1000, 950, 900, 880, 880};
+
+// Each material value goes about half through the PSQT sums and half
+// through the layer stacks' skip term, as equal raw amounts R: the network
+// value is then (1000 R + 1048 R) / 16384 = R / 8, and the complexity
+// |psqt - positional| stays near zero for a plain material edge, so the
+// blend's (1 - o / 32768) does not shrink it.
+constexpr int RAW_PER_VALUE = 8;
+
+// Piece counts for the skip term. The count of one kind and side (own,
+// opponent) is spread over a row of neurons of the first half of the
+// accumulator: neuron i holds 1 + step x (count - cap x i), its partner in
+// the second half holds 127, and with step x cap = 126 the transformed byte
+// ((value clipped to 0..127) x 127) >> 7 is exactly step x clamp(count -
+// cap x i, 0, cap). The bytes of a row sum to step x count for every count a
+// side can reach (8 pawns, 10 knights, bishops or rooks, 9 queens), while
+// ordinary positions light only the first neuron of each row: fc0 works on
+// every non-zero input group, and this keeps those groups few.
+struct CountRow {
+    int cap, neurons;
+};
+constexpr CountRow COUNT_ROWS[MATERIAL_KINDS] = {{9, 1}, {2, 5}, {2, 5}, {2, 5}, {1, 9}};  // [kind]
+constexpr int COUNT_FULL_BYTE = 126;
+constexpr int16_t PARTNER_VALUE = 127;
+constexpr int SKIP_OUTPUT = FC0_OUTPUTS - 1;
+
+constexpr int count_step(int kind) { return COUNT_FULL_BYTE / COUNT_ROWS[kind].cap; }
+
+// The first neurons of all rows lie together (three input groups for both
+// sides), the others after them.
+constexpr int count_neuron(int kind, bool own, int i) {
+    const int row = kind * 2 + (own ? 0 : 1);
+    if (i == 0) return row;
+    int n = 2 * MATERIAL_KINDS;
+    for (int r = 0; r < row; ++r) n += COUNT_ROWS[r / 2].neurons - 1;
+    return n + i - 1;
+}
+
+constexpr int64_t divide_rounded(int64_t n, int64_t d) { return n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d); }
+
+// A kind's material in one bucket, in thousandths of an internal unit.
+constexpr int64_t scaled_material(int kind, int bucket) {
+    return int64_t(piece_value[kind + 1]) * MATERIAL_SCALE[bucket];
+}
+
+// The fc0 skip-output weight of every neuron of a kind's rows. A piece more
+// for the side to move adds step to two bytes (its own row in the side to
+// move's half, the opponent's row in the other half), and the skip term is
+// the weighted sum times 9600 / 8128.
+constexpr int skip_weight(int kind, int bucket) {
+    return int(divide_rounded(RAW_PER_VALUE * scaled_material(kind, bucket) * 8128,
+                              int64_t(9600) * 2 * count_step(kind) * 1000));
+}
+
+constexpr bool count_rows_fit() {
+    for (int k = 0; k < MATERIAL_KINDS; ++k) {
+        if (count_step(k) * COUNT_ROWS[k].cap != COUNT_FULL_BYTE) return false;
+        for (int b = 0; b < PSQT_BUCKETS; ++b)
+            if (skip_weight(k, b) > 127) return false;  // fc0 weights are bytes
+    }
+    return count_neuron(QUEEN_K, false, COUNT_ROWS[QUEEN_K].neurons - 1) < HALF_SIZE;
+}
+static_assert(count_rows_fit());
+
+// The PSQT share of a piece's material: what the skip weight, rounded to a
+// whole byte, leaves of the piece's value. The output stage takes
+// (1000 psqt + 1048 positional) / 16384, and one piece adds
+// 2 x step x weight x 9600 / 8128 to the positional term.
+constexpr int32_t material_psqt_weight(int kind, int bucket) {
+    const int64_t skip_part = int64_t(1048) * 2 * count_step(kind) * skip_weight(kind, bucket) * 9600 * 1000;
+    return int32_t(divide_rounded(16384 * scaled_material(kind, bucket) * 8128 - skip_part,
+                                  int64_t(1000) * 8128 * 1000));
+}
+
+// Internal units per hundred units of the piece-square terms. The terms are
+// hundredths of a pawn of their own; at one and a half times a hundredth of
+// piece_value[PAWN] they balance best against the material in play.
+constexpr int64_t POSITIONAL_UNIT = 312;
 
 // Squares here are oriented for the piece's owner: rank 0 is its own first
 // rank. All piece-square terms are symmetric left-right, because the feature
-// set mirrors files by the king's side.
+// set mirrors files by the king's side. Terms are in units of
+// POSITIONAL_UNIT / 100 internal units.
 int centre_files(int f) { return std::min(f, 7 - f); }                      // 0 edge .. 3 centre
 int centrality(int f, int r) { return centre_files(f) + centre_files(r); }  // 0 .. 6
 
@@ -82,16 +167,18 @@ Score king_relative(bool own, Kind kind, int f, int r, int kf, int kr) {
     return s;
 }
 
-int by_phase(Score s, int bucket) { return (s.mg * bucket + s.eg * (7 - bucket)) / 7; }
+// A piece-square term as a PSQT weight of one bucket: blended by game phase
+// (bucket 7 the middle game, 0 the endgame), turned into internal units,
+// scaled like the material, and into weight units (the output stage
+// multiplies the halved PSQT difference by 1000 / 16384; the halving is
+// undone by the two perspectives carrying each term with opposite signs).
+int32_t positional_weight(Score s, int bucket) {
+    const int64_t phased = int64_t(s.mg) * bucket + int64_t(s.eg) * (7 - bucket);  // x 7
+    return int32_t(divide_rounded(phased * POSITIONAL_UNIT * MATERIAL_SCALE[bucket] * 16384,
+                                  int64_t(7) * 100 * 1000 * 1000));
+}
 
-// Network value units to PSQT weight units: the output stage multiplies the
-// halved difference by 1000 / 16384, and the halving is undone by the two
-// perspectives carrying the material with opposite signs.
-int32_t to_weight(int value) { return int32_t(int64_t(value) * 16384 / 1000); }
-
-}  // namespace
-
-std::string build_psqt_network(const NetworkView& net) {
+void build_psqt(InputLayer& in) {
     for (int kb = 0; kb < 32; ++kb) {
         // The bucket fixes the own king's square in the oriented board: the
         // board is mirrored so that the king stands on files e-h.
@@ -108,16 +195,58 @@ std::string build_psqt_network(const NetworkView& net) {
                 const int owner_rank = own ? r : 7 - r;
                 const int feature = kb * 704 + plane * 64 + sq;
                 for (int b = 0; b < PSQT_BUCKETS; ++b) {
-                    int value = by_phase(piece_square(kind, f, owner_rank), b);
-                    if (kind != KING_K) value += (MATERIAL_MG[kind] * b + MATERIAL_EG[kind] * (7 - b)) / 7;
-                    if (!own) value = -value;
-                    value += by_phase(king_relative(own, kind, f, r, kf, kr), b);
-                    net.input->psqt_weights[feature][b] = to_weight(value);
+                    int32_t w = positional_weight(piece_square(kind, f, owner_rank), b);
+                    if (kind != KING_K) w += material_psqt_weight(kind, b);
+                    if (!own) w = -w;
+                    w += positional_weight(king_relative(own, kind, f, r, kf, kr), b);
+                    in.psqt_weights[feature][b] = w;
                 }
             }
     }
-    return "Hand-built default network: material and piece-square values by game phase and "
-           "own-king position, carried by the PSQT weights of the input layer; all other "
+}
+
+void build_piece_counts(InputLayer& in) {
+    for (int kind = 0; kind < MATERIAL_KINDS; ++kind)
+        for (bool own : {true, false})
+            for (int i = 0; i < COUNT_ROWS[kind].neurons; ++i) {
+                const int n = count_neuron(kind, own, i);
+                in.biases[n] = int16_t(1 - COUNT_FULL_BYTE * i);
+                in.biases[n + HALF_SIZE] = PARTNER_VALUE;
+                const int plane = kind * 2 + (own ? 0 : 1);
+                for (int kb = 0; kb < 32; ++kb)
+                    for (int sq = 0; sq < 64; ++sq)
+                        in.weights[kb * 704 + plane * 64 + sq][n] = int16_t(count_step(kind));
+            }
+}
+
+// Only the skip output of fc0 is used; every other weight and bias stays zero,
+// so the rest of the stack adds nothing.
+void build_skip_terms(LayerStack& stack, int bucket) {
+    auto set = [&stack](int input, int w) {
+        stack.fc0.weights[grouped_index(FC0_OUTPUTS, SKIP_OUTPUT, input)] = int8_t(w);
+    };
+    for (int kind = 0; kind < MATERIAL_KINDS; ++kind) {
+        const int w = skip_weight(kind, bucket);
+        for (int i = 0; i < COUNT_ROWS[kind].neurons; ++i) {
+            const int own = count_neuron(kind, true, i), opp = count_neuron(kind, false, i);
+            // The side to move's half counts for it, the other half against.
+            set(own, w);
+            set(opp, -w);
+            set(HALF_SIZE + own, -w);
+            set(HALF_SIZE + opp, w);
+        }
+    }
+}
+
+}  // namespace
+
+std::string build_default_network(const NetworkView& net) {
+    build_psqt(*net.input);
+    build_piece_counts(*net.input);
+    for (int b = 0; b < LAYER_STACK_COUNT; ++b) build_skip_terms(*net.stacks[b], b);
+    return "Hand-built default network: material in the search's piece values, half in the PSQT "
+           "weights and half through the layer stacks' skip term from piece-count neurons; "
+           "piece-square and own-king terms by game phase in the PSQT weights; all other "
            "parameters are zero.";
 }
 

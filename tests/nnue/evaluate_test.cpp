@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "nnue/board_setup.h"
 #include "nnue/network.h"
@@ -107,4 +108,111 @@ TEST_F(PositionValue, OptimismScalesWithMaterial) {
     ctx.optimism[WHITE] = 1024;
     ctx.optimism[BLACK] = -5000;
     EXPECT_EQ(evaluate_position(pos_, ctx), (1024 + 1024 * o / 512) * 154 / 1024 * 200 / 214);
+}
+
+// The default network's value of material against the plain material balance
+// that takes over past the laziness threshold.
+namespace {
+
+class DefaultNetworkValue : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Tavrek::Test::init_board_tables();
+        NNUE::current_network_name = "None";
+        NNUE::init("", "");
+        ASSERT_EQ(NNUE::current_network_name, NNUE::DEFAULT_NETWORK_NAME);
+    }
+    // The start position without the black pieces on the named squares
+    // ("a7 g8"), white to move; material is white's edge by piece_value.
+    Position& odds(const std::string& squares, int32_t* material) {
+        std::string board[8] = {"rnbqkbnr", "pppppppp", "........", "........",
+                                "........", "........", "PPPPPPPP", "RNBQKBNR"};
+        *material = 0;
+        for (size_t k = 0; k + 1 < squares.size(); k += 3) {
+            char& c = board['8' - squares[k + 1]][squares[k] - 'a'];
+            *material += piece_value[std::string(" pnbrqk").find(c)];
+            c = '.';
+        }
+        std::string fen;
+        for (int r = 0; r < 8; ++r) {
+            int empty = 0;
+            for (char c : board[r]) {
+                if (c == '.') {
+                    ++empty;
+                    continue;
+                }
+                if (empty) fen += char('0' + empty);
+                empty = 0;
+                fen += c;
+            }
+            if (empty) fen += char('0' + empty);
+            fen += r < 7 ? "/" : " w KQ - 0 1";
+        }
+        return set(fen);
+    }
+    Position& set(const std::string& fen) {
+        states_ = StateList(1);
+        pos_.set_from_fen(fen, false, &states_.back(), nullptr);
+        return pos_;
+    }
+    // What the "eval" report's final line uses: no search behind the value.
+    static EvalContext neutral() {
+        EvalContext c;
+        c.best_value = 0;
+        return c;
+    }
+    StateList states_;
+    Position pos_;
+};
+
+}  // namespace
+
+TEST_F(DefaultNetworkValue, MaterialEdgeRisesSteadilyAcrossTheLazinessThreshold) {
+    // Each walk adds black's pieces to white's edge one at a time, with pawn
+    // steps where the edge crosses 2057 and the plain balance takes over.
+    const std::vector<std::vector<const char*>> walks = {
+        {"", "a7", "g8", "g8 a7", "a8", "a8 a7", "a8 a7 b7", "a8 a7 b7 c7", "a8 a7 b7 c7 h7", "d8", "d8 a7",
+         "d8 g8", "d8 a8"},
+        {"", "g8", "g8 f8", "g8 f8 a7", "g8 f8 a7 b7", "g8 f8 a7 b7 c7", "d8"},
+        {"", "f8", "f8 c8", "f8 c8 a7", "f8 c8 a7 b7", "d8"},
+    };
+    for (const auto& walk : walks) {
+        int32_t last_material = 0;
+        Value last = 0;
+        bool crossed = false;
+        for (const char* removed : walk) {
+            int32_t material = 0;
+            const Value v = evaluate_position(odds(removed, &material), neutral());
+            crossed |= material >= 2057 + 4;
+            if (*removed) {
+                EXPECT_GT(v, last) << removed;
+                EXPECT_LE(v - last, material - last_material + piece_value[PAWN]) << removed;
+            }
+            last = v;
+            last_material = material;
+        }
+        EXPECT_TRUE(crossed) << "walk ends below the laziness threshold";
+    }
+}
+
+TEST_F(DefaultNetworkValue, NetworkPathNeitherBendsNorReachesTheDecisiveBand) {
+    // With a root far ahead in material the network answers even for the
+    // most material one side can have; its value must keep rising with the
+    // material and stay out of the tablebase and mate band. The knights
+    // shield the black king from the queens.
+    EvalContext ahead = neutral();
+    ahead.root_material_balance = 30000;
+    Value last = 0;
+    for (int queens = 1; queens <= 8; ++queens) {
+        const std::string rank2 = std::string(size_t(queens), 'Q') + (queens < 8 ? std::to_string(8 - queens) : "");
+        const Value v = evaluate_position(set("7k/6NN/8/8/8/8/" + rank2 + "/4K3 w - - 0 1"), ahead);
+        EXPECT_GT(v, last) << queens << " queens";
+        last = v;
+    }
+    const std::string most = "7k/6NN/8/8/8/Q7/QQQQQQQQ/R1B1KB1R ";
+    EXPECT_GE(evaluate_position(set(most + "w - - 0 1"), ahead), last);
+    for (const EvalContext& ctx : {ahead, neutral()}) {
+        EXPECT_LE(evaluate_position(set(most + "w - - 0 1"), ctx), DECISIVE_LIMIT);
+        EXPECT_GE(evaluate_position(set(most + "b - - 0 1"), ctx), -DECISIVE_LIMIT);
+    }
 }

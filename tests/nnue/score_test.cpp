@@ -93,14 +93,15 @@ TEST_F(DefaultNetwork, MaterialAndPlacementAreSound) {
               score_of("rnbq1rk1/pppp1ppp/5n2/2b1p3/2B1P1P1/5N2/PPPP1P1P/RNBQ1RK1 w - - 0 1"));
 }
 
-TEST_F(DefaultNetwork, ValueStaysFarFromTheBlendBendForAnyMaterial) {
+TEST_F(DefaultNetwork, MostMaterialIsWorthItsPieceValues) {
     // Nine queens, both rooks, bishops and knights against a bare king: the
-    // most material one side can have. The position value's blend bends
-    // once the network value nears 16,000.
+    // most material one side can have, 28,606 by piece_value. The network
+    // follows the material this far; a 32-bit skip-term product that
+    // overflowed would throw the value far off.
     const char* most = "7k/6NN/8/8/8/Q7/QQQQQQQQ/R1B1KB1R w - - 0 1";
     const int32_t v = score_of(most);
-    EXPECT_GT(v, 8000);
-    EXPECT_LT(v, 14000);
+    EXPECT_GT(v, 28606 * 8 / 10);
+    EXPECT_LT(v, 28606 * 12 / 10);
     EXPECT_EQ(flipped_score_of(most), v);
 }
 
