@@ -59,6 +59,9 @@ struct SearchSettings {
     int32_t book2_depth = 100;
     bool book2_best = false;
     bool experience_book = true;
+    bool experience_book_best_move = true;
+    int32_t experience_book_eval_importance = 5;
+    int32_t experience_book_min_depth = 17;
     int32_t experience_book_max_moves = 100;
     bool experience_readonly = false;
 };

@@ -100,7 +100,7 @@ Value node_search(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value
         // 10. Experience: one entry may stand in for the table entry; in
         // non-PV nodes every deep-enough entry also feeds the histories.
         bool written = false;
-        SearchHooks::visit_experience_entries(key, [&](Move em, Value stored, int edepth) {
+        SearchHooks::visit_experience_entries(pos, key, [&](Move em, Value stored, int edepth) {
             if (edepth < depth) return true;
             const Value v = value_from_table(stored, ply, pos.rule50());
             if (!written && (!found || edepth > slot->depth())) {

@@ -106,6 +106,15 @@ public:
     // searches whenever calls_count has counted down to 0.
     void poll_limits();
 
+    // The experience book: a stored move for the root, chosen by quality
+    // among the deep enough ones, with one "info" line per candidate; none
+    // when nothing qualifies. Before the other threads are woken.
+    Move pick_experience_book_move(Position& pos);
+    // The learning update after the search, with every other thread idle:
+    // the played thread's result and the other threads' moves go to the
+    // experience store, and learning pauses once the game is decided.
+    void record_experience(Thread& best);
+
     double previous_time_reduction = 1.0;
     Value best_previous_score = INFINITE_SCORE;
     Value best_previous_average_score = INFINITE_SCORE;

@@ -6,6 +6,8 @@
 #include "board/board_print.h"
 #include "board/fen_check.h"
 #include "board/move_text.h"
+#include "learning/experience_learning.h"
+#include "learning/experience_store.h"
 #include "nnue/eval_report.h"
 #include "nnue/network.h"
 #include "platform/output_lock.h"
@@ -13,6 +15,7 @@
 #include "shell/bench.h"
 #include "shell/command_input.h"
 #include "shell/engine_id.h"
+#include "shell/experience_commands.h"
 #include "shell/go.h"
 #include "shell/help_text.h"
 #include "shell/options.h"
@@ -52,6 +55,7 @@ void handle_position(Position& pos, std::istringstream& is, std::unique_ptr<Stat
 
     states = std::make_unique<StateList>(1);
     pos.set_from_fen(fen, chess960, &states->back(), main_thread_owner());
+    const Key setup_key = pos.rule50_adjusted_key();
 
     while (is >> token) {
         Move m = UCI::parse_move(pos, token);
@@ -59,6 +63,9 @@ void handle_position(Position& pos, std::istringstream& is, std::unique_ptr<Stat
         states->emplace_back();
         pos.make_move(m, states->back(), pos.gives_check(m));
     }
+
+    // A game from its very start may be learned from again.
+    if (setup_key == START_POSITION_KEY && pos.game_ply() == 0) Experience::learning_paused = false;
 }
 
 namespace {
@@ -91,9 +98,10 @@ void execute(Session& s, const std::string& word, std::istringstream& is, const 
     else if (word == "ucinewgame") {
         wait_for_idle_search();
         new_game_reset(option_by_name("SyzygyPath").value());
-    } else if (word == "isready")
+    } else if (word == "isready") {
+        if (Experience::experience_store) Experience::experience_store->wait_for_load();
         print_block("readyok");
-    else if (word == "flip")
+    } else if (word == "flip")
         pos.flip_colours();
     else if (word == "bench")
         run_benchmark(pos, is, s.states);
@@ -107,6 +115,8 @@ void execute(Session& s, const std::string& word, std::istringstream& is, const 
                                 worker_pool.empty() ? nullptr : &worker_pool.main()->eval_ctx);
     } else if (word == "compiler")
         print_block(compiler_info_text());
+    else if (word == "exp" || word == "expex")
+        show_experience(pos, word == "expex");
     else if (word == "export_net") {
         std::string rest;
         std::getline(is, rest);

@@ -5,12 +5,14 @@
 
 #include "board/bitboard.h"
 #include "board/position.h"
+#include "learning/experience_store.h"
 #include "nnue/network.h"
 #include "platform/paths.h"
 #include "search/thread.h"
 #include "shell/command_input.h"
 #include "shell/command_loop.h"
 #include "shell/engine_id.h"
+#include "shell/experience_commands.h"
 #include "shell/options.h"
 #include "shell/program_paths.h"
 #include "shell/system_info.h"
@@ -33,10 +35,13 @@ int run_engine(int argc, char* argv[]) {
     setup_program_paths(start_path, current_working_directory(), executable_path());
     print_system_info();
 
-    // 4. Options, then the board tables (read-only from here on).
+    // 4. Options, then the board tables (read-only from here on), then the
+    //    experience store, whose file loads on a thread of its own.
     init_option_table();
     init_bitboard_tables();
     init_position_keys();
+    connect_experience_options();
+    apply_experience_options();
 
     // 5. The search threads with their table, then a fresh game. From here on
     //    commands that change what a search reads first wait for it to end.
@@ -52,8 +57,11 @@ int run_engine(int argc, char* argv[]) {
     command_loop(argc, argv);
 
     // Shut-down: a search the command line started runs to its limit (one that
-    // has none is stopped) and prints its "bestmove"; then the threads go.
+    // has none is stopped) and prints its "bestmove"; only then is what it
+    // learned saved and the store dropped, and then the threads go.
     finish_search_without_input();
+    Experience::save_pending();
+    Experience::destroy_store();
     worker_pool.resize(0, 0);
     return 0;
 }

@@ -75,6 +75,9 @@ SearchSettings read_search_settings() {
     s.book2_depth = num("Book2 Depth");
     s.book2_best = on("Book2 BestBookMove");
     s.experience_book = on("Experience Book");
+    s.experience_book_best_move = on("Experience Book Best Move");
+    s.experience_book_eval_importance = num("Experience Book Eval Importance");
+    s.experience_book_min_depth = num("Experience Book Min Depth");
     s.experience_book_max_moves = num("Experience Book Max Moves");
     s.experience_readonly = on("Experience Readonly");
     s.eval_file = option_by_name("EvalFile").value();

@@ -7,6 +7,7 @@
 #include "search/thread.h"
 #include "search/tt.h"
 #include "shell/debug_log.h"
+#include "shell/experience_commands.h"
 #include "shell/options.h"
 
 namespace Tavrek {
@@ -37,10 +38,8 @@ void on_book1_file(const Option& option) {}
 // empty or "<empty>".
 void on_book2_file(const Option& option) {}
 
-// To fill with the experience store: Experience::init.
-void on_experience_enabled(const Option& option) {}
+void on_experience_enabled(const Option& option) { apply_experience_options(); }
 
-// To fill with the experience store: Experience::init.
-void on_experience_file(const Option& option) {}
+void on_experience_file(const Option& option) { apply_experience_options(); }
 
 }  // namespace Tavrek

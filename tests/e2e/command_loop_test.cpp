@@ -12,11 +12,16 @@ namespace {
 
 const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
+// The test directory holds no experience file, and the loader thread reports
+// that at no fixed place in the output; the line is dropped here.
 std::string run(const std::string& input, const std::vector<std::string>& args = {}, int* status = nullptr) {
     std::string out;
     int rc = run_engine(args, input, out);
     if (status) *status = rc;
-    return out;
+    std::string kept;
+    for (const auto& l : split_lines(out))
+        if (l != "info string Could not open experience file: Varkon.exp") kept += l + "\n";
+    return kept;
 }
 
 // The "Fen: " lines that "d" printed, in order.

@@ -1,0 +1,92 @@
+// Files that several processes share: an open file held under a whole-file
+// advisory lock, positioned reads and writes, size changes, and the plain
+// file-system operations that a durable replacement of a file needs.
+//
+// Every engine instance that learns into one experience file goes through
+// here, so writers hold an exclusive lock and readers a shared one, and a
+// writer that replaces the file by rename keeps the others off both the old
+// and the new file until it is done.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace Tavrek {
+
+class LockedFile {
+public:
+    enum class Access {
+        Read,           // shared lock; the file must exist
+        ReadExclusive,  // exclusive lock, for a reader that may rewrite the file
+        Write,          // exclusive lock; the file must exist
+        WriteCreate,    // exclusive lock; a missing file is created empty
+    };
+
+    LockedFile() = default;
+    ~LockedFile() { close(); }
+    LockedFile(LockedFile&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+    LockedFile& operator=(LockedFile&& other) noexcept;
+    LockedFile(const LockedFile&) = delete;
+    LockedFile& operator=(const LockedFile&) = delete;
+
+    // Opens and locks the file the path names. A process that replaced the
+    // file (rename over it) while this one waited for the lock held the old
+    // file; the lock then belongs to a file that no longer has the name, so
+    // the new one is opened and locked instead. False when the file cannot be
+    // opened; a file system without locks leaves the file open unlocked.
+    bool open(const std::string& path, Access access);
+    bool is_open() const { return fd_ >= 0; }
+    // Releases the lock with the file.
+    void close();
+
+    // Size in bytes; -1 when unknown.
+    int64_t size() const;
+    // Whole transfers at an offset; false on an error or a short transfer.
+    bool read_at(void* buffer, size_t bytes, int64_t offset) const;
+    bool write_at(const void* buffer, size_t bytes, int64_t offset);
+    // Grows the file to new_size, the new bytes zero, in one step: no size
+    // in between is ever seen, even by a process killed during the call. No
+    // space is reserved, so a full disk shows in the writes that follow.
+    bool grow(int64_t new_size);
+    bool truncate(int64_t new_size);
+    // Flushes the file's data (and its size) to the storage device.
+    bool sync();
+    // Permission bits of the file, and setting them (for a replacement file).
+    unsigned permissions() const;
+    bool set_permissions(unsigned bits);
+
+private:
+    int fd_ = -1;
+};
+
+// Sequential reading of an open file through a buffer, from a chosen offset.
+class FileReader {
+public:
+    explicit FileReader(const LockedFile& file, size_t buffer_bytes = size_t(1) << 20);
+    // Moves to an absolute offset; the next read starts there.
+    void seek(int64_t offset);
+    // Reads exactly `bytes`; false at the end of the file or on an error.
+    bool read(void* into, size_t bytes);
+
+private:
+    const LockedFile& file_;
+    std::vector<char> buffer_;
+    int64_t buffer_offset_ = 0;  // file offset of buffer_[0]
+    size_t filled_ = 0;
+    size_t used_ = 0;
+};
+
+// True for an existing regular file (symbolic links followed).
+bool is_regular_file(const std::string& path);
+bool remove_file(const std::string& path);
+bool rename_file(const std::string& from, const std::string& to);
+// A second name for an existing file; fails where the file system has no
+// hard links.
+bool link_file(const std::string& existing, const std::string& new_name);
+// Makes the creations, renames and removals in the directory that holds
+// `path` durable.
+bool sync_parent_directory(const std::string& path);
+
+}  // namespace Tavrek
