@@ -109,7 +109,8 @@ bool ExperienceData::read_file(const std::string& name, bool upgrade) {
         ExperienceEntry& e = block[i];
         e.next = nullptr;
         if (!reader->read_entry(in, e)) {
-            print_info("Failed to read experience entry #" + std::to_string(i + 1) + " of " + std::to_string(n));
+            print_info("Failed to read experience entry #" + std::to_string(i + 1) + " of " +
+                       std::to_string(n));
             entry_blocks.push_back(std::move(block));
             return false;
         }
@@ -130,8 +131,8 @@ bool ExperienceData::read_file(const std::string& name, bool upgrade) {
 
     const std::string d = std::to_string(duplicates);
     if (map_was_empty)
-        print_info(name + " -> Total moves: " + std::to_string(n) + ". Total positions: " +
-                   std::to_string(entries.size()) + ". Duplicate moves: " + d +
+        print_info(name + " -> Total moves: " + std::to_string(n) +
+                   ". Total positions: " + std::to_string(entries.size()) + ". Duplicate moves: " + d +
                    ". Fragmentation: " + fixed2(n ? double(duplicates) * 100.0 / double(n) : 0.0) + "%");
     else
         print_info(name + " -> Total new moves: " + std::to_string(n) + ". Total new positions: " +

@@ -28,7 +28,8 @@ bool ExperienceReader::check_signature(FileReader& in, uint64_t file_size) {
         }
         in.seek(0);
         if (!in.read(buffer.get(), length)) {
-            print_info("Failed to read " + std::to_string(length) + " bytes for experience signature verification");
+            print_info("Failed to read " + std::to_string(length) +
+                       " bytes for experience signature verification");
             in.seek(0);
             return false;
         }

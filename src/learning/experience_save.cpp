@@ -21,9 +21,12 @@ namespace {
 
 constexpr size_t WRITE_BUFFER_BYTES = size_t(16) << 20;
 
+// The entry's file bytes, its reserved bytes written as zero whatever a file
+// once held there.
 void put_record(std::vector<char>& buffer, const ExperienceEntry& e) {
     const char* bytes = reinterpret_cast<const char*>(&e);
-    buffer.insert(buffer.end(), bytes, bytes + EXPERIENCE_RECORD_BYTES);
+    buffer.insert(buffer.end(), bytes, bytes + EXPERIENCE_RECORD_BYTES - sizeof(e.reserved));
+    buffer.insert(buffer.end(), sizeof(e.reserved), '\0');
 }
 
 // Appends records at the end of the file, `at`. The file first grows to its

@@ -10,13 +10,12 @@
 // it. The loading flags are guarded by the store's mutex.
 #pragma once
 
-#include <sparsehash/dense_hash_map>
-
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <sparsehash/dense_hash_map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -98,9 +97,9 @@ private:
 
     std::string file_name_;
     std::vector<std::unique_ptr<ExperienceEntry[]>> entry_blocks;  // one per loaded file
-    EntryList pending_pv;        // under load_mutex
-    EntryList pending_multipv;   // under load_mutex
-    EntryList owned_entries;     // learned and saved
+    EntryList pending_pv;                                          // under load_mutex
+    EntryList pending_multipv;                                     // under load_mutex
+    EntryList owned_entries;                                       // learned and saved
     google::dense_hash_map<Key, ExperienceEntry*, KeyHash> entries;
 
     bool loading = false;  // under load_mutex

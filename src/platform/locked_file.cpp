@@ -110,7 +110,9 @@ bool LockedFile::truncate(int64_t new_size) {
     return retry_on_signal([&] { return ::ftruncate(fd_, off_t(new_size)); }) == 0;
 }
 
-bool LockedFile::sync() { return retry_on_signal([&] { return ::fdatasync(fd_); }) == 0; }
+bool LockedFile::sync() {
+    return retry_on_signal([&] { return ::fdatasync(fd_); }) == 0;
+}
 
 unsigned LockedFile::permissions() const {
     struct stat st;

@@ -66,7 +66,8 @@ Move MainThread::pick_experience_book_move(Position& pos) {
     std::vector<BookCandidate> candidates;
     for (const Experience::ExperienceEntry* e = head; e; e = e->next) {
         if (e->depth < s.experience_book_min_depth) continue;
-        const Experience::LineQuality q = Experience::line_quality(*e, pos, s.experience_book_eval_importance);
+        const Experience::LineQuality q =
+            Experience::line_quality(*e, pos, s.experience_book_eval_importance);
         if (q.quality <= 0 || q.draw) continue;
         candidates.push_back({e, q.quality});
     }
@@ -119,7 +120,8 @@ void MainThread::record_experience(Thread& best) {
     for (const Thread* th : worker_pool) {
         const RootCandidate& rm = th->root_moves[0];
         if (rm.pv[0] == played.pv[0]) continue;
-        const auto [it, added] = others.try_emplace(rm.pv[0], MultiPVResult{th->completed_depth, rm.score, 1});
+        const auto [it, added] =
+            others.try_emplace(rm.pv[0], MultiPVResult{th->completed_depth, rm.score, 1});
         if (added) continue;
         MultiPVResult& r = it->second;
         if (r.depth < th->completed_depth)

@@ -24,7 +24,8 @@ void connect_experience_options() {
 }
 
 void apply_experience_options() {
-    Experience::init(option_by_name("Experience Enabled").as_int() != 0, option_by_name("Experience File").value());
+    Experience::init(option_by_name("Experience Enabled").as_int() != 0,
+                     option_by_name("Experience File").value());
 }
 
 void write_experience_listing(std::ostream& out, Position& pos, bool extended, int importance) {
@@ -45,7 +46,8 @@ void write_experience_listing(std::ostream& out, Position& pos, bool extended, i
     std::vector<Rated> rated;
     for (const Experience::ExperienceEntry* e = head; e; e = e->next)
         rated.push_back({e, Experience::line_quality(*e, pos, importance).quality});
-    std::stable_sort(rated.begin(), rated.end(), [](const Rated& a, const Rated& b) { return a.quality > b.quality; });
+    std::stable_sort(rated.begin(), rated.end(),
+                     [](const Rated& a, const Rated& b) { return a.quality > b.quality; });
 
     os << "\n" << std::left << std::setfill(' ');
     int number = 0;
