@@ -31,9 +31,10 @@ void put_record(std::vector<char>& buffer, const ExperienceEntry& e) {
 
 // Appends records at the end of the file, `at`. The file first grows to its
 // new size in one step, so its new records read as zero; the records then go
-// in with their keys still zero, and the keys last, one by one. Records of key
-// zero are passed over when a file loads, so an append cut short anywhere
-// leaves a valid file that lacks only records the save never confirmed.
+// in with their keys still zero, and the keys last, each in one store. Records
+// of key zero are passed over when a file loads, so an append cut short
+// anywhere leaves a valid file that lacks only records the save never
+// confirmed, and no record with a key half written.
 bool append_records(LockedFile& file, int64_t& at, std::vector<char>& records) {
     if (records.empty()) return true;
     std::vector<Key> keys(records.size() / EXPERIENCE_RECORD_BYTES);
@@ -42,9 +43,9 @@ bool append_records(LockedFile& file, int64_t& at, std::vector<char>& records) {
         std::memset(records.data() + i * EXPERIENCE_RECORD_BYTES, 0, sizeof(Key));
     }
     const int64_t end = at + int64_t(records.size());
-    if (!file.grow(end) || !file.write_at(records.data(), records.size(), at)) return false;
-    for (size_t i = 0; i < keys.size(); ++i)
-        if (!file.write_at(&keys[i], sizeof(Key), at + int64_t(i * EXPERIENCE_RECORD_BYTES))) return false;
+    if (!file.grow(end) || !file.write_at(records.data(), records.size(), at) ||
+        !file.store_words(at, EXPERIENCE_RECORD_BYTES, keys.data(), keys.size()))
+        return false;
     at = end;
     records.clear();
     return true;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +109,23 @@ bool LockedFile::grow(int64_t new_size) {
 
 bool LockedFile::truncate(int64_t new_size) {
     return retry_on_signal([&] { return ::ftruncate(fd_, off_t(new_size)); }) == 0;
+}
+
+bool LockedFile::store_words(int64_t first, size_t stride, const uint64_t* words, size_t count) {
+    if (!count) return true;
+    const int64_t page = ::sysconf(_SC_PAGESIZE);
+    const int64_t start = first / page * page;
+    const size_t length = size_t(first + int64_t((count - 1) * stride) + 8 - start);
+    void* map = ::mmap(nullptr, length, PROT_WRITE, MAP_SHARED, fd_, off_t(start));
+    if (map == MAP_FAILED) return false;
+    char* base = static_cast<char*>(map) + (first - start);
+    for (size_t i = 0; i < count; ++i) {
+        // One instruction: a signal, even SIGKILL, comes before or after it,
+        // and a fault on either page stores nothing before the retry.
+        char* at = base + i * stride;
+        asm volatile("movq %1, %0" : "=m"(*reinterpret_cast<char(*)[8]>(at)) : "r"(words[i]) : "memory");
+    }
+    return ::munmap(map, length) == 0;
 }
 
 bool LockedFile::sync() {

@@ -51,6 +51,12 @@ public:
     // space is reserved, so a full disk shows in the writes that follow.
     bool grow(int64_t new_size);
     bool truncate(int64_t new_size);
+    // Writes words[i] at offset first + i * stride, each with a single 8-byte
+    // store through a shared mapping of the file: a process that dies at any
+    // moment leaves every word either as it was or as written, never part of
+    // each, even where a word spans two pages (a write system call copies page
+    // by page and may stop in between). The range must lie within the file.
+    bool store_words(int64_t first, size_t stride, const uint64_t* words, size_t count);
     // Flushes the file's data (and its size) to the storage device.
     bool sync();
     // Permission bits of the file, and setting them (for a replacement file).

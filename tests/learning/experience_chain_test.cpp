@@ -22,8 +22,13 @@ struct WeightCase {
 
 TEST(ExperienceRank, WeightScalesByDepthTensAndCountThirds) {
     const WeightCase cases[] = {
-        {100, 9, 2, 100},       {100, 10, 2, 100},  {100, 29, 2, 200},   {100, 20, 3, 200},
-        {100, 20, 8, 400},      {-50, 35, 6, -300}, {7, 64, 65535, 7 * 6 * 21845},
+        {100, 9, 2, 100},
+        {100, 10, 2, 100},
+        {100, 29, 2, 200},
+        {100, 20, 3, 200},
+        {100, 20, 8, 400},
+        {-50, 35, 6, -300},
+        {7, 64, 65535, 7 * 6 * 21845},
         // The products wrap around in 32 bits.
         {32000, 245, 65535, int32_t(uint32_t(32000) * 24u * 21845u)},
     };
@@ -34,7 +39,9 @@ TEST(ExperienceRank, WeightScalesByDepthTensAndCountThirds) {
 }
 
 TEST(ExperienceRank, WeightThenCountThenDepth) {
-    const auto e = [](int32_t value, int32_t depth, uint16_t count) { return make_entry({K, 1, value, depth, count}); };
+    const auto e = [](int32_t value, int32_t depth, uint16_t count) {
+        return make_entry({K, 1, value, depth, count});
+    };
     EXPECT_TRUE(Experience::outranks(e(60, 5, 1), e(50, 5, 1)));
     EXPECT_FALSE(Experience::outranks(e(50, 5, 1), e(60, 5, 1)));
     EXPECT_TRUE(Experience::outranks(e(50, 5, 2), e(50, 5, 1))) << "equal weight: the larger count";
@@ -87,9 +94,9 @@ TEST_F(ExperienceChain, NewcomersGoBeforeTheFirstEntryTheyOutrank) {
     link({K, 2, 50, 5, 1});   // B, weight 50
     link({K, 3, 70, 5, 1});   // C, weight 70: between them
     EXPECT_EQ(chain(), (std::vector<Record>{{K, 1, 100, 5, 1}, {K, 3, 70, 5, 1}, {K, 2, 50, 5, 1}}));
-    link({K, 4, 50, 5, 1});  // D equals B in everything: behind it
+    link({K, 4, 50, 5, 1});   // D equals B in everything: behind it
     link({K, 5, 200, 5, 1});  // E, the new head
-    link({K, 6, -5, 5, 1});  // F, the new tail
+    link({K, 6, -5, 5, 1});   // F, the new tail
     EXPECT_EQ(chain(), (std::vector<Record>{{K, 5, 200, 5, 1},
                                             {K, 1, 100, 5, 1},
                                             {K, 3, 70, 5, 1},

@@ -22,7 +22,10 @@ namespace {
 
 using Experience::ExperienceData;
 
-constexpr uint32_t BATCH_SIZE = 200;
+// Records per batch: appends of many pages, as a save whose write can stop
+// between two pages; full saves of small files, as each one writes them all.
+constexpr uint32_t APPEND_BATCH = 2000;
+constexpr uint32_t REWRITE_BATCH = 50;
 
 #ifdef VARKON_SANITIZED
 constexpr int KILLS_PER_MODE = 30;
@@ -38,7 +41,7 @@ uint64_t mix(uint64_t x) {
 }
 
 Record batch_record(uint32_t batch, uint32_t i) {
-    return {mix(uint64_t(batch) * BATCH_SIZE + i), (batch * 7 + i) & 0xFFFF, int32_t(batch) - int32_t(i),
+    return {mix(uint64_t(batch) << 20 | i), (batch * 7 + i) & 0xFFFF, int32_t(batch) - int32_t(i),
             int32_t(4 + i % 60), 1};
 }
 
@@ -48,13 +51,14 @@ auto identity(const Record& r) { return std::make_tuple(r.key, r.move, r.value, 
 
 // Saves batches first, first + 1, ... until killed, writing each number to
 // ack_fd once its save has succeeded.
-[[noreturn]] void save_batches(const std::string& path, uint32_t first, uint32_t last, bool full, int ack_fd) {
+[[noreturn]] void save_batches(const std::string& path, uint32_t batch_size, uint32_t first, uint32_t last,
+                               bool full, int ack_fd) {
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
     ExperienceData store;
     if (full && !store.load(path, true)) _exit(2);
     for (uint32_t b = first; b < last; ++b) {
-        for (uint32_t i = 0; i < BATCH_SIZE; ++i)
+        for (uint32_t i = 0; i < batch_size; ++i)
             store.add_learned(make_entry(batch_record(b, i)), ExperienceData::Source::PrincipalVariation);
         if (!store.save(path, full, true)) _exit(3);
         if (write(ack_fd, &b, sizeof b) != sizeof b) _exit(4);
@@ -77,14 +81,17 @@ struct FileCheck {
 // The batch and index of every record of batches [0, limit), by key.
 class BatchIndex {
 public:
+    explicit BatchIndex(uint32_t batch_size) : batch_size_(batch_size) {}
+
     const std::pair<uint32_t, uint32_t>* find(Key key, uint32_t limit) {
         for (; known_ < limit; ++known_)
-            for (uint32_t i = 0; i < BATCH_SIZE; ++i) where_[batch_record(known_, i).key] = {known_, i};
+            for (uint32_t i = 0; i < batch_size_; ++i) where_[batch_record(known_, i).key] = {known_, i};
         const auto it = where_.find(key);
         return it == where_.end() || it->second.first >= limit ? nullptr : &it->second;
     }
 
 private:
+    uint32_t batch_size_;
     std::unordered_map<Key, std::pair<uint32_t, uint32_t>> where_;
     uint32_t known_ = 0;
 };
@@ -116,14 +123,15 @@ protected:
     void run_kills(bool full) {
         std::mt19937 rng(full ? 2 : 1);
         std::uniform_int_distribution<int> delay_us(0, full ? 4000 : 2000);
-        BatchIndex index;
-        uint32_t next = 0;       // the first batch not yet reported
-        uint32_t first = 0;      // the first batch of the current file
-        size_t cut_short = 0;    // kills that left records of an unfinished append
+        const uint32_t batch_size = full ? REWRITE_BATCH : APPEND_BATCH;
+        BatchIndex index(batch_size);
+        uint32_t next = 0;     // the first batch not yet reported
+        uint32_t first = 0;    // the first batch of the current file
+        size_t cut_short = 0;  // kills that left records of an unfinished append
         std::string name;
         for (int kill_no = 0; kill_no < KILLS_PER_MODE; ++kill_no) {
             // A new file now and then keeps the files, and each full save, small.
-            if (kill_no % 15 == 0) {
+            if (kill_no % 8 == 0) {
                 name = std::to_string(kill_no) + ".exp";
                 write_bytes(name, std::string(Experience::experience_signature));
                 first = next;
@@ -134,7 +142,7 @@ protected:
             ASSERT_GE(child, 0);
             if (child == 0) {
                 close(ack[0]);
-                save_batches(path(name), next, next + 1000, full, ack[1]);
+                save_batches(path(name), batch_size, next, next + 1000, full, ack[1]);
             }
             close(ack[1]);
             // Once a save has been reported the next one is under way: the
@@ -156,11 +164,11 @@ protected:
             ASSERT_TRUE(c.valid);
             ASSERT_EQ(c.strangers, 0u);
             for (uint32_t saved = first; saved < next; ++saved)
-                ASSERT_EQ(c.present(saved), BATCH_SIZE) << "batch " << saved << " was reported saved";
+                ASSERT_EQ(c.present(saved), batch_size) << "batch " << saved << " was reported saved";
             if (full) {
                 ASSERT_EQ(c.zero_keys, 0u);
             }
-            if (c.zero_keys || (c.present(next) > 0 && c.present(next) < BATCH_SIZE)) ++cut_short;
+            if (c.zero_keys || (c.present(next) > 0 && c.present(next) < batch_size)) ++cut_short;
 
             ExperienceData store;
             bool ok = false;
@@ -179,14 +187,15 @@ TEST_F(ExperienceCrash, KilledDuringFullSaves) { run_kills(true); }
 
 // Two processes append to one file at the same time, each its own batches.
 TEST_F(ExperienceCrash, TwoProcessesSavingIntoOneFileKeepBothAndInterleaveNothing) {
-    constexpr uint32_t BATCHES = 60;
+    constexpr uint32_t BATCHES = 150;
     pid_t children[2];
     for (int c = 0; c < 2; ++c) {
         children[c] = fork();
         ASSERT_GE(children[c], 0);
         if (children[c] == 0) {
             const int null = open("/dev/null", O_WRONLY);
-            save_batches(path("two.exp"), uint32_t(c) * BATCHES, uint32_t(c + 1) * BATCHES, false, null);
+            save_batches(path("two.exp"), REWRITE_BATCH, uint32_t(c) * BATCHES, uint32_t(c + 1) * BATCHES,
+                         false, null);
         }
     }
     for (pid_t child : children) {
@@ -195,13 +204,13 @@ TEST_F(ExperienceCrash, TwoProcessesSavingIntoOneFileKeepBothAndInterleaveNothin
         ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     }
     const std::string bytes = read_bytes("two.exp");
-    BatchIndex index;
+    BatchIndex index(REWRITE_BATCH);
     const FileCheck c = check_file(bytes, 0, 2 * BATCHES, index);
     ASSERT_TRUE(c.valid);
     EXPECT_EQ(c.strangers, 0u);
     EXPECT_EQ(c.zero_keys, 0u);
-    EXPECT_EQ(bytes.size(), 26u + 24u * 2 * BATCHES * BATCH_SIZE) << "every record once";
-    for (uint32_t b = 0; b < 2 * BATCHES; ++b) EXPECT_EQ(c.present(b), BATCH_SIZE) << "batch " << b;
+    EXPECT_EQ(bytes.size(), 26u + 24u * 2 * BATCHES * REWRITE_BATCH) << "every record once";
+    for (uint32_t b = 0; b < 2 * BATCHES; ++b) EXPECT_EQ(c.present(b), REWRITE_BATCH) << "batch " << b;
 }
 
 }  // namespace

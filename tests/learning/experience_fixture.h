@@ -44,7 +44,9 @@ inline Experience::ExperienceEntry make_entry(const Record& r) {
     return e;
 }
 
-inline Record record_of(const Experience::ExperienceEntry& e) { return {e.key, e.move, e.value, e.depth, e.count}; }
+inline Record record_of(const Experience::ExperienceEntry& e) {
+    return {e.key, e.move, e.value, e.depth, e.count};
+}
 
 // "4a 0b" or "4a0b": two hex digits per byte, blanks ignored.
 inline std::string from_hex(const std::string& hex) {

@@ -38,7 +38,8 @@ TEST_F(ExperienceLoad, VersionTwoRecordsLoadIntoOneRankedChain) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(out, "info string " + path("a.exp") +
                        " -> Total moves: 2. Total positions: 1. Duplicate moves: 0. Fragmentation: 0.00%\n");
-    EXPECT_EQ(chain_of(store, KEY_A), (std::vector<Record>{{KEY_A, E2E4, 35, 20, 3}, {KEY_A, D2D4, -12, 18, 1}}));
+    EXPECT_EQ(chain_of(store, KEY_A),
+              (std::vector<Record>{{KEY_A, E2E4, 35, 20, 3}, {KEY_A, D2D4, -12, 18, 1}}));
     EXPECT_EQ(store.find(KEY_B), nullptr);
 }
 
@@ -78,7 +79,8 @@ TEST_F(ExperienceLoad, BrokenFilesLoadNothingAndSayWhy) {
 TEST_F(ExperienceLoad, MissingFileAndSignatureOnly) {
     ExperienceData store;
     bool ok = true;
-    EXPECT_EQ(load(store, "none.exp", &ok), "info string Could not open experience file: " + path("none.exp") + "\n");
+    EXPECT_EQ(load(store, "none.exp", &ok),
+              "info string Could not open experience file: " + path("none.exp") + "\n");
     EXPECT_FALSE(ok);
 
     write_bytes("empty.exp", from_hex(V2_SIGNATURE_HEX));
@@ -102,7 +104,8 @@ TEST_F(ExperienceLoad, VersionOneIsImportedAndRewrittenAsVersionTwo) {
                   " -> Total moves: 3. Total positions: 2. Duplicate moves: 0. Fragmentation: 0.00%\n");
     EXPECT_TRUE(ok);
     // Every record counts once; the depth-3 record stays in memory only.
-    EXPECT_EQ(chain_of(store, KEY_A), (std::vector<Record>{{KEY_A, E2E4, 35, 20, 1}, {KEY_A, D2D4, -12, 18, 1}}));
+    EXPECT_EQ(chain_of(store, KEY_A),
+              (std::vector<Record>{{KEY_A, E2E4, 35, 20, 1}, {KEY_A, D2D4, -12, 18, 1}}));
     EXPECT_EQ(chain_of(store, KEY_B), (std::vector<Record>{{KEY_B, E2E4, 5, 3, 1}}));
 
     const std::string rewritten = read_bytes("old.exp");
@@ -135,15 +138,18 @@ TEST_F(ExperienceLoad, ReadonlyKeepsAVersionOneFileAsItIs) {
 }
 
 TEST_F(ExperienceLoad, DuplicatesMergeAndASecondFileCountsWhatIsNew) {
-    write_bytes("one.exp", v2_file({{KEY_A, E2E4, 10, 10, 1}, {KEY_A, E2E4, 30, 12, 1}, {KEY_A, D2D4, 5, 9, 1}}));
+    write_bytes("one.exp",
+                v2_file({{KEY_A, E2E4, 10, 10, 1}, {KEY_A, E2E4, 30, 12, 1}, {KEY_A, D2D4, 5, 9, 1}}));
     write_bytes("two.exp", v2_file({{KEY_A, D2D4, 7, 9, 2}, {KEY_B, E2E4, 1, 5, 1}}));
     ExperienceData store;
     EXPECT_EQ(load(store, "one.exp"),
               "info string " + path("one.exp") +
                   " -> Total moves: 3. Total positions: 1. Duplicate moves: 1. Fragmentation: 33.33%\n");
-    EXPECT_EQ(load(store, "two.exp"), "info string " + path("two.exp") +
-                                          " -> Total new moves: 2. Total new positions: 1. Duplicate moves: 1\n");
-    EXPECT_EQ(chain_of(store, KEY_A), (std::vector<Record>{{KEY_A, E2E4, 30, 12, 2}, {KEY_A, D2D4, 6, 9, 3}}));
+    EXPECT_EQ(load(store, "two.exp"),
+              "info string " + path("two.exp") +
+                  " -> Total new moves: 2. Total new positions: 1. Duplicate moves: 1\n");
+    EXPECT_EQ(chain_of(store, KEY_A),
+              (std::vector<Record>{{KEY_A, E2E4, 30, 12, 2}, {KEY_A, D2D4, 6, 9, 3}}));
 }
 
 TEST_F(ExperienceLoad, RecordsWithTheMapsMarkerKeysArePassedOver) {

@@ -43,9 +43,8 @@ TEST_F(ExperienceSave, IncrementalSaveAppendsWhatWasLearnedOnce) {
     EXPECT_EQ(save(store, "s.exp", false, &ok),
               "info string Saved 3 PV and 1 MultiPV entries to experience file: " + path("s.exp") + "\n");
     EXPECT_TRUE(ok);
-    EXPECT_EQ(read_bytes("s.exp"),
-              original + record_bytes({KB, 2, 20, 10, 1}) + record_bytes({KA, 1, 50, 14, 1}) +
-                  record_bytes({KA, 4, -40, 11, 1}));
+    EXPECT_EQ(read_bytes("s.exp"), original + record_bytes({KB, 2, 20, 10, 1}) +
+                                       record_bytes({KA, 1, 50, 14, 1}) + record_bytes({KA, 4, -40, 11, 1}));
     EXPECT_FALSE(store.has_pending());
 
     // Nothing pending: nothing written, nothing said.
@@ -64,17 +63,18 @@ TEST_F(ExperienceSave, AFirstSaveStartsTheFileWithItsSignature) {
 
 TEST_F(ExperienceSave, NothingIsAppendedToAFileOfAnotherFormat) {
     const std::string cases[] = {
-        std::string(100, 'x'),                                                // no experience file
-        v2_file({{KA, 1, 10, 12, 1}}).substr(0, 26 + 20),                     // a partial record
-        std::string("Velqo") + record_bytes({KA, 1, 10, 12, 1}),             // version 1
+        std::string(100, 'x'),                                    // no experience file
+        v2_file({{KA, 1, 10, 12, 1}}).substr(0, 26 + 20),         // a partial record
+        std::string("Velqo") + record_bytes({KA, 1, 10, 12, 1}),  // version 1
     };
     for (const std::string& bytes : cases) {
         write_bytes("x.exp", bytes);
         ExperienceData store;
         store.add_learned(make_entry({KB, 2, 20, 10, 1}), Source::PrincipalVariation);
         bool ok = true;
-        EXPECT_EQ(save(store, "x.exp", false, &ok), "info string Experience not saved: the file [" + path("x.exp") +
-                                                         "] is not a version 2 experience file\n");
+        EXPECT_EQ(save(store, "x.exp", false, &ok), "info string Experience not saved: the file [" +
+                                                        path("x.exp") +
+                                                        "] is not a version 2 experience file\n");
         EXPECT_FALSE(ok);
         EXPECT_EQ(read_bytes("x.exp"), bytes);
         EXPECT_TRUE(store.has_pending());
@@ -128,7 +128,8 @@ TEST_F(ExperienceSave, AFullSaveThatCannotBackUpChangesNothing) {
     store.add_learned(make_entry({KB, 2, 20, 10, 1}), Source::PrincipalVariation);
 
     bool ok = true;
-    EXPECT_EQ(save(store, "f.exp", true, &ok), "info string Could not create backup of current experience file\n");
+    EXPECT_EQ(save(store, "f.exp", true, &ok),
+              "info string Could not create backup of current experience file\n");
     EXPECT_FALSE(ok);
     EXPECT_EQ(read_bytes("f.exp"), original);
     EXPECT_FALSE(exists("f.exp.tmp"));
@@ -145,8 +146,8 @@ TEST_F(ExperienceSave, NoFullSaveReplacesAFileThatIsNoExperienceFile) {
     ExperienceData store;
     load(store, "f.exp");
     store.add_learned(make_entry({KB, 2, 20, 10, 1}), Source::PrincipalVariation);
-    EXPECT_EQ(save(store, "f.exp", true),
-              "info string Experience not saved: the file [" + path("f.exp") + "] is not a valid experience file\n");
+    EXPECT_EQ(save(store, "f.exp", true), "info string Experience not saved: the file [" + path("f.exp") +
+                                              "] is not a valid experience file\n");
     EXPECT_EQ(read_bytes("f.exp"), "precious words");
     EXPECT_FALSE(exists("f.exp.bak"));
 }
