@@ -32,7 +32,8 @@ protected:
         std::istringstream is(moves);
         for (std::string m; is >> m;) EXPECT_TRUE(p.play(m)) << m;
         std::string text = move;
-        const Record r{p.pos.rule50_adjusted_key(), uint32_t(UCI::parse_move(p.pos, text)), value, depth, count};
+        const Record r{p.pos.rule50_adjusted_key(), uint32_t(UCI::parse_move(p.pos, text)), value, depth,
+                       count};
         EXPECT_NE(r.move, 0u) << move;
         Experience::experience_store->add_learned(make_entry(r), ExperienceData::Source::PrincipalVariation);
         return r;
@@ -127,10 +128,11 @@ struct PauseCase {
 
 TEST(LearningPause, DecidedLongOrNearlyOverGames) {
     const PauseCase cases[] = {
-        {121, 51, 32, true},       {121, 52, 32, false},     {120, 51, 32, false},     {121, -900, 32, true},
-        {100, -521, 32, true},     {100, -520, 32, false},   {100, 521, 32, true},     {100, 520, 32, false},
-        {150, NO_SCORE, 32, false}, {201, 100, 32, true},    {200, 100, 32, false},      {201, NO_SCORE, 32, true},
-        {10, 0, 8, true},          {10, 0, 9, false},        {10, NO_SCORE, 8, true},
+        {121, 51, 32, true},   {121, 52, 32, false},  {120, 51, 32, false},
+        {121, -900, 32, true}, {100, -521, 32, true}, {100, -520, 32, false},
+        {100, 521, 32, true},  {100, 520, 32, false}, {150, NO_SCORE, 32, false},
+        {201, 100, 32, true},  {200, 100, 32, false}, {201, NO_SCORE, 32, true},
+        {10, 0, 8, true},      {10, 0, 9, false},     {10, NO_SCORE, 8, true},
     };
     for (const PauseCase& c : cases)
         EXPECT_EQ(Experience::learning_pause_due(c.ply, c.score, c.pieces), c.pauses)

@@ -117,7 +117,8 @@ TEST_F(ExperienceMoves, TheBookPassesOverDrawsAndPoorLines) {
 
     store(root.pos, "d2d4", 10, 20, 1);
     EXPECT_EQ(pick(root.pos, &lines), "d2d4");
-    EXPECT_EQ(lines, "info depth 20 seldepth 20 multipv 1 score cp 3 nodes 1 nps 0 tbhits 0 time 0 pv d2d4\n");
+    EXPECT_EQ(lines,
+              "info depth 20 seldepth 20 multipv 1 score cp 3 nodes 1 nps 0 tbhits 0 time 0 pv d2d4\n");
 }
 
 class ExperienceLearning : public ExperienceMoves {
