@@ -44,7 +44,9 @@ LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
 bool LockedFile::open(const std::string& path, Access access) {
     close();
     const bool read_only = access == Access::Read || access == Access::ReadExclusive;
-    int flags = (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+    // Without O_NONBLOCK a name that stands for a pipe would hold the open
+    // until a writer comes; for regular files the flag changes nothing.
+    int flags = (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
     if (access == Access::WriteCreate) flags |= O_CREAT;
     const int lock = access == Access::Read ? LOCK_SH : LOCK_EX;
 
@@ -54,6 +56,11 @@ bool LockedFile::open(const std::string& path, Access access) {
     for (int attempt = 0; attempt < 1000; ++attempt) {
         const int fd = retry_on_signal([&] { return ::open(path.c_str(), flags, 0666); });
         if (fd < 0) return false;
+        struct stat st;
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            return false;
+        }
         if (retry_on_signal([&] { return ::flock(fd, lock); }) != 0) {
             // A file system without locks: the file is still usable.
             fd_ = fd;

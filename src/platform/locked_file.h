@@ -35,7 +35,8 @@ public:
     // file (rename over it) while this one waited for the lock held the old
     // file; the lock then belongs to a file that no longer has the name, so
     // the new one is opened and locked instead. False when the file cannot be
-    // opened; a file system without locks leaves the file open unlocked.
+    // opened or is no regular file; a file system without locks leaves the
+    // file open unlocked.
     bool open(const std::string& path, Access access);
     bool is_open() const { return fd_ >= 0; }
     // Releases the lock with the file.

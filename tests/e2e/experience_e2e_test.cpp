@@ -99,7 +99,8 @@ TEST_F(ExperienceEngine, ASearchIsLearnedAtQuitAndPlayedByTheNextEngine) {
     e.send("setoption name Experience Book value true");
     EXPECT_TRUE(from_book(go("depth 3")));
     quit(e);
-    EXPECT_EQ(v2_records(read_bytes("Varkon.exp")), records) << "book moves and shallow searches teach nothing";
+    EXPECT_EQ(v2_records(read_bytes("Varkon.exp")), records)
+        << "book moves and shallow searches teach nothing";
 }
 
 TEST_F(ExperienceEngine, ExpAndExpexListThePositionsMoves) {

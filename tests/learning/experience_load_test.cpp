@@ -1,6 +1,9 @@
 // Loading experience files of both versions from their bytes, the broken
 // ones, and the conversion of version 1.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
 
 #include "learning/experience_fixture.h"
 
@@ -82,6 +85,14 @@ TEST_F(ExperienceLoad, MissingFileAndSignatureOnly) {
     EXPECT_EQ(load(store, "none.exp", &ok),
               "info string Could not open experience file: " + path("none.exp") + "\n");
     EXPECT_FALSE(ok);
+    // Names that are no regular file: a folder, and a pipe, which must not
+    // hold the loader until something writes to it.
+    std::filesystem::create_directory(path("folder.exp"));
+    mkfifo(path("pipe.exp").c_str(), 0600);
+    for (const char* name : {"folder.exp", "pipe.exp"}) {
+        EXPECT_EQ(load(store, name, &ok), "info string Could not open experience file: " + path(name) + "\n");
+        EXPECT_FALSE(ok);
+    }
 
     write_bytes("empty.exp", from_hex(V2_SIGNATURE_HEX));
     EXPECT_EQ(load(store, "empty.exp", &ok),
