@@ -34,6 +34,14 @@ std::vector<std::string> lines_starting(const std::string& out, const std::strin
     return result;
 }
 
+// The output after the first "readyok": what the commands that follow an
+// opening "isready" printed, without the start-up text (which holds "info
+// string" lines of its own, such as a book file that is not there).
+std::string after_readyok(const std::string& out) {
+    const size_t at = out.find("readyok\n");
+    return at == std::string::npos ? std::string() : out.substr(at + 8);
+}
+
 TEST(CommandLoop, IgnoredLinesProduceNoOutput) {
     EXPECT_EQ(run("\n   \n\t\n# a comment\n#\nd\nquit\n"), run("d\nquit\n"));
 }
@@ -104,7 +112,8 @@ TEST(CommandLoop, PositionCommandForms) {
 }
 
 TEST(CommandLoop, PositionWithoutStartposOrFenChangesNothing) {
-    std::string out = run("position startpos moves d2d4\nposition\nposition xyz\nd\nquit\n");
+    std::string out =
+        after_readyok(run("isready\nposition startpos moves d2d4\nposition\nposition xyz\nd\nquit\n"));
     ASSERT_EQ(fens(out).size(), 1u);
     EXPECT_EQ(fens(out)[0], "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1");
     EXPECT_TRUE(lines_starting(out, "info string").empty());
@@ -125,8 +134,8 @@ TEST(CommandLoop, InvalidFenIsRejectedAndTheBoardKept) {
         "QQQQQQQQ/QQQQQQQQ/QQQQkQQQ/8/8/8/8/4K3 w - - 0 1",
     };
     for (const char* fen : bad) {
-        std::string out =
-            run("position startpos moves e2e4\nposition fen " + std::string(fen) + " moves e7e5\nd\nquit\n");
+        std::string out = after_readyok(run("isready\nposition startpos moves e2e4\nposition fen " +
+                                            std::string(fen) + " moves e7e5\nd\nquit\n"));
         auto errors = lines_starting(out, "info string ");
         ASSERT_EQ(errors.size(), 1u) << "FEN: " << fen;
         EXPECT_NE(errors[0].find("FEN"), std::string::npos) << errors[0];
