@@ -43,16 +43,17 @@ class Node {
     static constexpr bool Root = Kind == ROOT;
 
 public:
-    Node(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value beta, int depth, bool cut_node)
-        : th(th),
-          hist(th.history),
-          pos(pos),
-          fr(fr),
-          ply(fr->ply),
-          alpha(alpha),
-          beta(beta),
-          depth(depth),
-          cut_node(cut_node) {}
+    Node(Thread& thread, Position& position, SearchFrame* frame, Value window_low, Value window_high,
+         int remaining_depth, bool expected_cut)
+        : th(thread),
+          hist(thread.history),
+          pos(position),
+          fr(frame),
+          ply(frame->ply),
+          alpha(window_low),
+          beta(window_high),
+          depth(remaining_depth),
+          cut_node(expected_cut) {}
 
     Value search();
 

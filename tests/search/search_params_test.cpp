@@ -2,13 +2,14 @@
 // function the node search uses, so that a changed margin, divisor or limit
 // fails a case that names its step. The expected figures are worked out by
 // hand from the rules, not recomputed from the constants.
+#include "search/search_params.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
 
 #include "search/history.h"
-#include "search/search_params.h"
 
 namespace Tavrek::Search {
 namespace {
@@ -46,7 +47,8 @@ TEST(SearchSteps, WorkedExamples) {
         {"reduction, product 851, not improving", late_move_reduction(851, 20, 20, false), 2},
         {"reduction, product 850, not improving", late_move_reduction(850, 20, 20, false), 1},
         {"reduction, product 851, improving", late_move_reduction(851, 20, 20, true), 1},
-        {"reduction, product 2000, null window of a 40 root window", late_move_reduction(2000, 1, 40, true), 3},
+        {"reduction, product 2000, null window of a 40 root window", late_move_reduction(2000, 1, 40, true),
+         3},
         {"move-count pruning from move, depth 3, not improving", move_count_pruning_limit(3, false), 6},
         {"move-count pruning from move, depth 3, improving", move_count_pruning_limit(3, true), 12},
 
