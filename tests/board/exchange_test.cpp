@@ -14,7 +14,6 @@ protected:
     void SetUp() override { init_board_tables(); }
 };
 
-
 struct SeeCase {
     const char* fen;
     const char* move;
