@@ -144,7 +144,8 @@ TEST(CommandLoop, InvalidFenIsRejectedAndTheBoardKept) {
 }
 
 TEST(CommandLoop, StaleCastlingLettersAreDroppedWithOneLine) {
-    std::string out = run("position fen r3k3/8/8/8/8/8/8/4K2R w KQkq - 0 1 moves e1f1\nd\nquit\n");
+    std::string out =
+        after_readyok(run("isready\nposition fen r3k3/8/8/8/8/8/8/4K2R w KQkq - 0 1 moves e1f1\nd\nquit\n"));
     const auto notes = lines_starting(out, "info string ");
     ASSERT_EQ(notes.size(), 1u) << out;
     EXPECT_EQ(notes[0], "info string Castling rights Qk ignored: king or rook not on its square");
