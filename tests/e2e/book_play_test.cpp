@@ -23,8 +23,8 @@ using namespace std::chrono_literals;
 const std::string TRAP_LINE =
     "position startpos moves d2d4 d7d5 c2c4 e7e5 d4e5 d5d4 e2e3 f8b4 c1d2 d4e3 d2b4 e3f2 e1e2";
 
-bool searched(const GoResult& r) {
-    return std::any_of(r.lines.begin(), r.lines.end(),
+bool searched(const std::vector<std::string>& lines) {
+    return std::any_of(lines.begin(), lines.end(),
                        [](const std::string& l) { return l.rfind("info depth ", 0) == 0; });
 }
 
@@ -76,19 +76,16 @@ TEST(BookPlay, RealBookMoveIsPlayedAtOnceAndInfiniteStillWaits) {
     e.send("go");
     GoResult r = read_until_bestmove(e, 20s);
     ASSERT_TRUE(r.ok);
-    EXPECT_FALSE(searched(r));
+    EXPECT_FALSE(searched(r.lines));
     EXPECT_TRUE(book_moves.count(r.bestmove)) << r.bestmove;
 
     // "go infinite" never asks the books: it searches and waits for "stop".
     e.send("go infinite");
-    std::vector<std::string> seen;
-    EXPECT_FALSE(e.wait_for("bestmove", nullptr, &seen, 700ms));
+    std::vector<std::string> before_stop;
+    EXPECT_FALSE(e.wait_for("bestmove", nullptr, &before_stop, 700ms));
+    EXPECT_TRUE(searched(before_stop));
     e.send("stop");
-    GoResult stopped = read_until_bestmove(e, 10s);
-    ASSERT_TRUE(stopped.ok);
-    seen.insert(seen.end(), stopped.lines.begin(), stopped.lines.end());
-    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(),
-                            [](const std::string& l) { return l.rfind("info depth ", 0) == 0; }));
+    ASSERT_TRUE(read_until_bestmove(e, 10s).ok);
     e.send("quit");
     EXPECT_EQ(e.wait_exit(), 0);
 }
@@ -118,7 +115,7 @@ TEST(BookPlay, BookSettingsDecideWhetherTheBookIsAsked) {
         e.send("go depth 4");
         GoResult r = read_until_bestmove(e);
         ASSERT_TRUE(r.ok);
-        EXPECT_EQ(searched(r), !c.from_book);
+        EXPECT_EQ(searched(r.lines), !c.from_book);
         if (c.from_book) {
             EXPECT_EQ(r.bestmove, "f2g1n");
         }
@@ -142,7 +139,7 @@ TEST(BookPlay, DamagedBookMoveIsDroppedAndTheSearchRuns) {
     e.send("go depth 3");
     GoResult r = read_until_bestmove(e);
     ASSERT_TRUE(r.ok);
-    EXPECT_TRUE(searched(r));
+    EXPECT_TRUE(searched(r.lines));
     EXPECT_TRUE(legal_line(Testing::START_POSITION, r.bestmove)) << r.bestmove;
 
     // Without book 1, book 2 answers.
@@ -150,7 +147,7 @@ TEST(BookPlay, DamagedBookMoveIsDroppedAndTheSearchRuns) {
     e.send("go depth 3");
     r = read_until_bestmove(e);
     ASSERT_TRUE(r.ok);
-    EXPECT_FALSE(searched(r));
+    EXPECT_FALSE(searched(r.lines));
     EXPECT_EQ(r.bestmove, "a2a3");
     e.send("quit");
     EXPECT_EQ(e.wait_exit(), 0);
