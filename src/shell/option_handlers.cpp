@@ -8,6 +8,7 @@
 #include "search/tt.h"
 #include "shell/debug_log.h"
 #include "shell/options.h"
+#include "syzygy/registry.h"
 
 namespace Tavrek {
 
@@ -26,8 +27,7 @@ void on_hash_changed(const Option& option) {
 
 void on_clear_hash(const Option& option) { new_game_reset(option_by_name("SyzygyPath").value()); }
 
-// To fill with the tablebase registry: Syzygy::reload with a copy of option.value().
-void on_syzygy_path(const Option& option) {}
+void on_syzygy_path(const Option& option) { Syzygy::reload(option.value()); }
 
 // To fill with the opening books: disable book1, then load option.value() unless it is
 // empty or "<empty>".
