@@ -34,7 +34,7 @@ void print_block(const std::string& text) {
 
 }  // namespace
 
-void handle_position(Position& pos, std::istringstream& is, std::unique_ptr<StateList>& states) {
+PositionCommand handle_position(Position& pos, std::istringstream& is, std::unique_ptr<StateList>& states) {
     std::string token, fen;
     is >> token;
     if (token == "startpos") {
@@ -43,13 +43,17 @@ void handle_position(Position& pos, std::istringstream& is, std::unique_ptr<Stat
     } else if (token == "fen") {
         while (is >> token && token != "moves") fen += token + " ";
     } else
-        return;
+        return PositionCommand::Ignored;
 
     bool chess960 = chess960_enabled();
+    // Dropped letters are worth a line only when the rest of the text is accepted.
+    const std::string dropped = drop_stale_castling_rights(fen, chess960);
     if (std::string error = fen_error(fen, chess960); !error.empty()) {
         print_block("info string " + error);
-        return;
+        return PositionCommand::Refused;
     }
+    if (!dropped.empty())
+        print_block("info string Castling rights " + dropped + " ignored: king or rook not on its square");
 
     states = std::make_unique<StateList>(1);
     pos.set_from_fen(fen, chess960, &states->back(), main_thread_owner());
@@ -60,6 +64,7 @@ void handle_position(Position& pos, std::istringstream& is, std::unique_ptr<Stat
         states->emplace_back();
         pos.make_move(m, states->back(), pos.gives_check(m));
     }
+    return PositionCommand::Set;
 }
 
 namespace {
@@ -68,6 +73,9 @@ namespace {
 struct Session {
     Position pos;
     std::unique_ptr<StateList> states;
+    // False after a refused "position" until one is accepted: the board still
+    // holds the previous position, which the interface no longer expects.
+    bool position_set = true;
 };
 
 // Runs one command; the words are tested in a fixed order, the first match wins.
@@ -85,11 +93,15 @@ void execute(Session& s, const std::string& word, std::istringstream& is, const 
         sync_output_end(os);
     } else if (word == "setoption")
         handle_setoption(is);
-    else if (word == "go")
-        handle_go(pos, is, s.states);
-    else if (word == "position")
-        handle_position(pos, is, s.states);
-    else if (word == "ucinewgame") {
+    else if (word == "go") {
+        if (s.position_set)
+            handle_go(pos, is, s.states);
+        else
+            answer_go_without_position();
+    } else if (word == "position") {
+        const PositionCommand result = handle_position(pos, is, s.states);
+        if (result != PositionCommand::Ignored) s.position_set = result == PositionCommand::Set;
+    } else if (word == "ucinewgame") {
         wait_for_idle_search();
         new_game_reset(option_by_name("SyzygyPath").value());
     } else if (word == "isready")
