@@ -11,12 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "board/bitboard.h"
-#include "nnue/network.h"
-#include "search/thread.h"
-#include "shell/bench.h"
-#include "shell/command_input.h"
-#include "shell/command_loop.h"
+#include "shell/bench_session.h"
 #include "shell/options.h"
 #include "syzygy/probe.h"
 #include "syzygy/random_positions.h"
@@ -31,19 +26,6 @@ std::string table_folder() {
     const std::string shared = std::string(VARKON_DATA_DIR) + "/syzygy";
     return std::filesystem::exists(shared + "/KRPvKR.rtbw") ? shared
                                                             : std::string(VARKON_TEST_DATA_DIR) + "/syzygy";
-}
-
-void init_engine() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        init_option_table();
-        init_bitboard_tables();
-        init_position_keys();
-        init_bench_defaults();
-        Eval::NNUE::init("", "");
-        worker_pool.resize(1, 16);
-        wait_for_search_idle = wait_for_idle_search;
-    });
 }
 
 struct ProbePositions {
@@ -74,7 +56,7 @@ const ProbePositions& probe_positions() {
 }
 
 void BM_WdlProbe(benchmark::State& state) {
-    init_engine();
+    Testing::init_bench_engine();
     std::ostringstream out;
     std::streambuf* old = std::cout.rdbuf(out.rdbuf());
     Syzygy::reload(table_folder());
@@ -101,29 +83,15 @@ BENCHMARK(BM_WdlProbe)->MinTime(2.0);
 // The default "bench" (one thread, depth 13) with "SyzygyPath" set to the
 // table folder or left empty; reports the nodes per second it prints.
 void BM_BenchCommand(benchmark::State& state) {
-    init_engine();
+    Testing::init_bench_engine();
     const bool with_tables = state.range(0) != 0;
     option_by_name("SyzygyPath").current_value = with_tables ? table_folder() : "<empty>";
     uint64_t nodes = 0;
     int64_t ms = 0;
     for (auto _ : state) {
-        auto states = std::make_unique<StateList>(1);
-        Position pos;
-        pos.set_from_fen(START_FEN, false, &states->back(), worker_pool.main());
-        std::ostringstream out, err;
-        std::streambuf* old_out = std::cout.rdbuf(out.rdbuf());
-        std::streambuf* old_err = std::cerr.rdbuf(err.rdbuf());
-        std::istringstream args("16 1 13");
-        run_benchmark(pos, args, states);
-        std::cout.rdbuf(old_out);
-        std::cerr.rdbuf(old_err);
-        const std::string report = err.str();
-        auto field = [&](const std::string& key) {
-            const auto p = report.find(key);
-            return p == std::string::npos ? 0ULL : std::stoull(report.substr(p + key.size()));
-        };
-        nodes += field("\nNodes searched  : ");
-        ms += int64_t(field("\nTotal time (ms) : "));
+        const Testing::BenchFigures f = Testing::run_bench_command("16 1 13");
+        nodes += f.nodes;
+        ms += f.ms;
     }
     option_by_name("SyzygyPath").current_value = "<empty>";
     state.counters["nodes"] = double(nodes) / double(state.iterations());

@@ -33,9 +33,9 @@ bool pieces_are_material(const TableHead& t, const PackedSubtable& d) {
 }
 
 // It relies, too, on every group receiving its factor once, on pawn tables
-// starting with the leading pawns (pawn_count[0] of them, of one colour in every subtable)
-// and, with pawns on both sides, on the other colour's pawns forming the
-// second group.
+// starting with the leading pawns (pawn_count[0] of them, of one colour in
+// every subtable) and, with pawns on both sides, on the other colour's pawns
+// forming the second group.
 bool groups_fit_table(const TableHead& t, const PackedSubtable& d, const int order[2], int lead_piece) {
     const bool pp = t.has_pawns && t.pawn_count[1] > 0;
     int n = 0;

@@ -38,7 +38,11 @@ const TBRootMove& find(const std::vector<TBRootMove>& moves, TestPosition& tp, s
 class RootRanking : public ::testing::Test {
 protected:
     void SetUp() override { load_tables(repo_tables()); }
-    void TearDown() override { load_tables(""); }
+    // Searches that later tests run must not probe.
+    void TearDown() override {
+        load_tables("");
+        tb_search_config = {};
+    }
 };
 
 TEST_F(RootRanking, MateInOneLeadsNearTheFiftyMoveHorizon) {
@@ -123,6 +127,7 @@ protected:
     RootRankingWithoutDtz() : TempTreeFixture("varkon_tb_root_wdl_") {}
     void TearDown() override {
         load_tables("");
+        tb_search_config = {};
         TempTreeFixture::TearDown();
     }
 };
