@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "board/movegen.h"
+#include "search/hooks.h"
 #include "search/limits.h"
 #include "search/pv_info.h"
 #include "search/search.h"
@@ -69,9 +70,7 @@ void WorkerPool::start_search(Position& pos, std::unique_ptr<StateList>& states,
     if (root.empty())
         for (const ScoredMove& sm : legal) root.emplace_back(sm.move);
 
-    // Tablebase ranking of the root moves plugs in here; until the tables
-    // are built no root is ranked.
-    root_ranked_by_tablebases = false;
+    if (!root.empty()) root_ranked_by_tablebases = SearchHooks::rank_root_moves(pos, root, settings);
 
     if (states) setup_states = std::move(states);
 

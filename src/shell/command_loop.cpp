@@ -16,6 +16,7 @@
 #include "shell/go.h"
 #include "shell/help_text.h"
 #include "shell/options.h"
+#include "syzygy/probe.h"
 
 namespace Tavrek {
 
@@ -110,8 +111,9 @@ void execute(Session& s, const std::string& word, std::istringstream& is, const 
     else if (word == "bench")
         run_benchmark(pos, is, s.states);
     else if (word == "d") {
+        const TablebaseProbes tablebases = Syzygy::board_printout_probes();
         std::ostream& os = sync_output_begin();
-        print_board(os, pos) << std::endl;
+        print_board(os, pos, &tablebases) << std::endl;
         sync_output_end(os);
     } else if (word == "eval") {
         wait_for_idle_search();

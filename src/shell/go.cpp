@@ -79,6 +79,9 @@ SearchSettings read_search_settings() {
     s.experience_book_max_moves = num("Experience Book Max Moves");
     s.experience_readonly = on("Experience Readonly");
     s.eval_file = option_by_name("EvalFile").value();
+    s.syzygy_50_move_rule = on("Syzygy50MoveRule");
+    s.syzygy_probe_depth = num("SyzygyProbeDepth");
+    s.syzygy_probe_limit = num("SyzygyProbeLimit");
     return s;
 }
 

@@ -9,6 +9,7 @@
 #include "search/tt.h"
 #include "shell/debug_log.h"
 #include "shell/options.h"
+#include "syzygy/registry.h"
 
 namespace Tavrek {
 
@@ -27,8 +28,7 @@ void on_hash_changed(const Option& option) {
 
 void on_clear_hash(const Option& option) { new_game_reset(option_by_name("SyzygyPath").value()); }
 
-// To fill with the tablebase registry: Syzygy::reload with a copy of option.value().
-void on_syzygy_path(const Option& option) {}
+void on_syzygy_path(const Option& option) { Syzygy::reload(option.value()); }
 
 // The path is used as typed, relative to the working directory; "<empty>" or
 // an empty value leaves the book disabled.
