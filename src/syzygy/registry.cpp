@@ -115,6 +115,13 @@ const unsigned char* TBFile::map_view(const unsigned char*& base, FileView& mapp
     if (!found_) return nullptr;
     const MappableFile file(file_name_);
     if (!file.is_open()) return nullptr;
+    // An empty file holds no table at all (a placeholder, or a copy that never
+    // started): it is reported and treated as absent rather than ending a
+    // game. Any other size off the format's grid is a damaged table.
+    if (file.size() == 0) {
+        write_stderr_line("Corrupted table in file " + file_name_);
+        return nullptr;
+    }
     if (file.size() % 64 != 16) fatal_exit("Corrupt tablebase file " + file_name_);
     int error = 0;
     const FileView view = file.map(error);

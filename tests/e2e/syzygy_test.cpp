@@ -120,7 +120,7 @@ protected:
 };
 
 TEST_F(SyzygyFatal, TableFileOfWrongSizeEndsTheEngine) {
-    write("KQvK.rtbw", "");
+    write("KQvK.rtbw", std::string(100, 'x'));
     EngineProcess e;
     e.send("setoption name SyzygyPath value " + root());
     std::string line;
@@ -131,6 +131,28 @@ TEST_F(SyzygyFatal, TableFileOfWrongSizeEndsTheEngine) {
     EXPECT_EQ(e.wait_exit(), 1);
     EXPECT_NE(e.stderr_text().find("Corrupt tablebase file " + root() + "/KQvK.rtbw\n"), std::string::npos)
         << e.stderr_text();
+}
+
+// An empty file is a missing table, not a damaged one: the engine reports it
+// once and plays on without it.
+TEST_F(SyzygyFatal, EmptyTableFileIsReportedOnceAndTreatedAsAbsent) {
+    write("KQvK.rtbw", "");
+    EngineProcess e;
+    e.send("setoption name SyzygyPath value " + root());
+    ASSERT_TRUE(e.wait_for("info string Found 1 tablebases"));
+    e.send("position fen 8/8/8/3k4/8/8/8/Q3K3 w - - 0 1");
+    e.send("d");
+    e.send("go depth 6");
+    std::string best;
+    ASSERT_TRUE(e.wait_for("bestmove", &best));
+    EXPECT_NE(best, "bestmove (none)");
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+    const std::string err = e.stderr_text();
+    const std::string message = "Corrupted table in file " + root() + "/KQvK.rtbw\n";
+    const size_t first = err.find(message);
+    ASSERT_NE(first, std::string::npos) << err;
+    EXPECT_EQ(err.find(message, first + 1), std::string::npos) << err;
 }
 
 }  // namespace
