@@ -5,6 +5,7 @@
 
 #include "board/position.h"
 #include "board/types.h"
+#include "learning/polyglot_book.h"
 
 namespace Tavrek {
 
@@ -17,9 +18,9 @@ void wait_for_experience_load();
 
 // Move of Polyglot book `book` (1 or 2) for the position: the best-weighted
 // one when `best_move`, else a weighted-random one; none when out of book.
-inline Move probe_book(int book, const Position& pos, bool best_move) {
-    (void)book, (void)pos, (void)best_move;
-    return MOVE_NONE;
+// The position is left as it was found.
+inline Move probe_book(int book, Position& pos, bool best_move) {
+    return (book == 1 ? book1 : book2).probe(pos, best_move);
 }
 
 // Whether the experience store exists and is enabled.

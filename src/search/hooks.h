@@ -5,11 +5,17 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "board/position.h"
 #include "board/types.h"
 #include "learning/experience_learning.h"
 #include "learning/experience_store.h"
+#include "search/limits.h"
+#include "search/root_candidate.h"
+#include "syzygy/probe.h"
+#include "syzygy/registry.h"
+#include "syzygy/root_ranking.h"
 
 namespace Tavrek::SearchHooks {
 
@@ -36,22 +42,36 @@ inline void resume_learning() { Experience::learning_paused = false; }
 // --- Tablebases -----------------------------------------------------------
 // The probe settings of the current search; a probe limit of 0 means the
 // node searches never probe.
-struct TablebaseProbeSettings {
-    bool use_rule50 = true;
-    int probe_depth = 0;
-    int probe_limit = 0;
-};
-inline TablebaseProbeSettings tablebase_probe_settings() { return {}; }
+using TablebaseProbeSettings = Syzygy::TBSearchConfig;
+inline const TablebaseProbeSettings& tablebase_probe_settings() { return Syzygy::tb_search_config; }
 
 // WDL outcome for the side to move (-2..2). The caller sets *status to 1 (Ok)
 // first; 0 on return means the probe failed.
 inline int probe_wdl(Position& pos, int* status) {
-    (void)pos;
-    *status = 0;
-    return 0;
+    Syzygy::TBProbeStatus s = Syzygy::TBProbeStatus(*status);
+    const int wdl = Syzygy::wdl_score(pos, &s);
+    *status = s;
+    return wdl;
+}
+
+// Ranks the root moves by the tables and orders them by rank (the moves
+// hold only their start values yet); sets the probe settings of the search.
+// Whether the tables ranked the root.
+inline bool rank_root_moves(Position& pos, RootCandidates& root, const SearchSettings& settings) {
+    std::vector<Syzygy::TBRootMove> moves;
+    moves.reserve(root.size());
+    for (const RootCandidate& rc : root) moves.push_back({rc.pv[0]});
+    Syzygy::rank_root_moves(
+        pos, moves, {settings.syzygy_50_move_rule, settings.syzygy_probe_depth, settings.syzygy_probe_limit});
+    for (size_t i = 0; i < root.size(); ++i) {
+        root[i] = RootCandidate(moves[i].move);
+        root[i].tb_rank = moves[i].tb_rank;
+        root[i].tb_score = moves[i].tb_score;
+    }
+    return Syzygy::tb_search_config.root_in_tables;
 }
 
 // Registers the tables found on the path ("SyzygyPath").
-inline void reload_tablebases(const std::string& path) { (void)path; }
+inline void reload_tablebases(const std::string& path) { Syzygy::reload(path); }
 
 }  // namespace Tavrek::SearchHooks

@@ -3,11 +3,13 @@
 #include <cstdlib>
 
 #include "board/movegen.h"
+#include "search/hooks.h"
 #include "search/limits.h"
 #include "search/pv_info.h"
 #include "search/search.h"
 #include "search/search_control.h"
 #include "search/search_frame.h"
+#include "search/search_params.h"
 #include "search/skill.h"
 #include "search/thread.h"
 #include "search/time_manager.h"
@@ -24,17 +26,6 @@ int64_t search_elapsed() {
 }
 
 bool search_waits_for_gui() { return search_limits.infinite != 0 || worker_pool.main()->ponder.load(); }
-
-namespace {
-
-// The material balance the position value starts from, seen from the side to move.
-int32_t material_balance(const Position& pos) {
-    const Color us = pos.side_to_move(), them = Color(us ^ 1);
-    return 208 * (pos.count(us, PAWN) - pos.count(them, PAWN)) + pos.non_pawn_material(us) -
-           pos.non_pawn_material(them);
-}
-
-}  // namespace
 
 bool RootCandidate::ponder_from_table(Position& pos) {
     if (pv[0] == MOVE_NONE) return false;
@@ -79,9 +70,7 @@ void WorkerPool::start_search(Position& pos, std::unique_ptr<StateList>& states,
     if (root.empty())
         for (const ScoredMove& sm : legal) root.emplace_back(sm.move);
 
-    // Tablebase ranking of the root moves plugs in here; until the tables
-    // are built no root is ranked.
-    root_ranked_by_tablebases = false;
+    if (!root.empty()) root_ranked_by_tablebases = SearchHooks::rank_root_moves(pos, root, settings);
 
     if (states) setup_states = std::move(states);
 
@@ -99,7 +88,7 @@ void WorkerPool::start_search(Position& pos, std::unique_ptr<StateList>& states,
         // counter and the repetition data that the FEN cannot carry; its
         // chain lives in setup_states (or the list the loop still owns).
         th->root_state = *pos.state();
-        th->eval_ctx.root_material_balance = material_balance(th->root_pos);
+        th->eval_ctx.root_material_balance = th->root_pos.material_balance();
     }
 
     mt->begin_search();
@@ -108,21 +97,22 @@ void WorkerPool::start_search(Position& pos, std::unique_ptr<StateList>& states,
 void Thread::search() {
     const bool is_main = idx == 0;
     MainThread* mt = is_main ? static_cast<MainThread*>(this) : nullptr;
-    const Color us = root_pos.side_to_move(), them = Color(us ^ 1);
+    const Color us = root_pos.side_to_move(), them = opponent(us);
     const SearchSettings& settings = search_settings;
 
-    // 1. Frames
+    // Seven guard frames below the root let every node read six plies back.
     SearchStack stack;
     SearchFrame* root = stack.init(history);
 
-    // 2. Values of the previous move seed the time decisions.
+    // Values of the previous move seed the time decisions.
     Value& best_value = eval_ctx.best_value;
     best_value = -INFINITE_SCORE;
     if (is_main)
         for (Value& v : mt->iter_value)
             v = mt->best_previous_score == INFINITE_SCORE ? 0 : mt->best_previous_score;
 
-    // 3.-5. Number of lines
+    // Number of lines: MultiPV, at least four for a weakened choice, or the
+    // wider modes' own counts.
     size_t line_count = size_t(std::max(1, settings.multi_pv));
     SkillLevel skill = SkillLevel::from_settings(settings);
     if (skill.enabled()) line_count = std::max<size_t>(line_count, 4);
@@ -132,13 +122,12 @@ void Thread::search() {
         line_count = size_t(1) << tactical_mode;
     line_count = std::min(line_count, root_moves.size());
 
-    // 6. Rating advantage (left as it was when 0)
+    // Rating advantage (left as it was when 0)
     if (settings.rating_adv != 0) {
         eval_ctx.rating_bonus[us] = settings.rating_adv * 276 / 400;
         eval_ctx.rating_bonus[them] = -eval_ctx.rating_bonus[us];
     }
 
-    // 7. Locals
     Move prior_best_move = MOVE_NONE;
     int32_t prior_best_move_depth = 0;
     int32_t repeat_count = 0;
@@ -147,7 +136,6 @@ void Thread::search() {
     int iter_idx = 0;
     const bool time_managed = search_limits.use_time_management() && !search_limits.infinite;
 
-    // 8. Iterations
     while (++root_depth <= MAX_SEARCH_PLY - 1 && !worker_pool.stop &&
            !(is_main && search_limits.depth && root_depth > search_limits.depth)) {
         if (is_main) total_changes *= 0.5;
@@ -167,8 +155,7 @@ void Thread::search() {
 
             sel_depth = 0;
             const Value avg = root_moves[pv_idx].average_score;
-            // |avg| <= 32001, so the square fits in 32 unsigned bits.
-            Value delta = 10 + Value(uint32_t(avg) * uint32_t(avg) / 15335);
+            Value delta = Search::aspiration_delta(avg);
             Value alpha = std::max(avg - delta, -INFINITE_SCORE);
             Value beta = std::min(avg + delta, INFINITE_SCORE);
 
@@ -198,7 +185,7 @@ void Thread::search() {
                 } else {
                     break;
                 }
-                delta += delta / 3;
+                delta = Search::widen_aspiration(delta);
             }
 
             sort_candidates(root_moves, first_line, pv_idx + 1);
@@ -252,7 +239,8 @@ void Thread::search() {
         iter_idx = (iter_idx + 1) % 4;
     }
 
-    // 9. The main thread's closing steps
+    // The main thread carries its time reduction to the next move and plays
+    // the weakened choice.
     if (!is_main) return;
     mt->previous_time_reduction = time_reduction;
     if (skill.enabled()) {

@@ -51,6 +51,11 @@ struct SearchSettings {
     bool variety = false;
     std::string eval_file;  // network the search checks for ("EvalFile")
 
+    // Tablebase probing.
+    bool syzygy_50_move_rule = true;
+    int32_t syzygy_probe_depth = 1;
+    int32_t syzygy_probe_limit = 7;
+
     // Book and experience choices before the search.
     bool book1 = true;
     int32_t book1_depth = 100;

@@ -19,6 +19,7 @@
 #include "shell/go.h"
 #include "shell/help_text.h"
 #include "shell/options.h"
+#include "syzygy/probe.h"
 
 namespace Tavrek {
 
@@ -36,7 +37,7 @@ void print_block(const std::string& text) {
 
 }  // namespace
 
-void handle_position(Position& pos, std::istringstream& is, std::unique_ptr<StateList>& states) {
+PositionCommand handle_position(Position& pos, std::istringstream& is, std::unique_ptr<StateList>& states) {
     std::string token, fen;
     is >> token;
     if (token == "startpos") {
@@ -45,13 +46,17 @@ void handle_position(Position& pos, std::istringstream& is, std::unique_ptr<Stat
     } else if (token == "fen") {
         while (is >> token && token != "moves") fen += token + " ";
     } else
-        return;
+        return PositionCommand::Ignored;
 
     bool chess960 = chess960_enabled();
+    // Dropped letters are worth a line only when the rest of the text is accepted.
+    const std::string dropped = drop_stale_castling_rights(fen, chess960);
     if (std::string error = fen_error(fen, chess960); !error.empty()) {
         print_block("info string " + error);
-        return;
+        return PositionCommand::Refused;
     }
+    if (!dropped.empty())
+        print_block("info string Castling rights " + dropped + " ignored: king or rook not on its square");
 
     states = std::make_unique<StateList>(1);
     pos.set_from_fen(fen, chess960, &states->back(), main_thread_owner());
@@ -66,6 +71,7 @@ void handle_position(Position& pos, std::istringstream& is, std::unique_ptr<Stat
 
     // A game from its very start may be learned from again.
     if (setup_key == START_POSITION_KEY && pos.game_ply() == 0) Experience::learning_paused = false;
+    return PositionCommand::Set;
 }
 
 namespace {
@@ -74,6 +80,9 @@ namespace {
 struct Session {
     Position pos;
     std::unique_ptr<StateList> states;
+    // False after a refused "position" until one is accepted: the board still
+    // holds the previous position, which the interface no longer expects.
+    bool position_set = true;
 };
 
 // Runs one command; the words are tested in a fixed order, the first match wins.
@@ -91,11 +100,15 @@ void execute(Session& s, const std::string& word, std::istringstream& is, const 
         sync_output_end(os);
     } else if (word == "setoption")
         handle_setoption(is);
-    else if (word == "go")
-        handle_go(pos, is, s.states);
-    else if (word == "position")
-        handle_position(pos, is, s.states);
-    else if (word == "ucinewgame") {
+    else if (word == "go") {
+        if (s.position_set)
+            handle_go(pos, is, s.states);
+        else
+            answer_go_without_position();
+    } else if (word == "position") {
+        const PositionCommand result = handle_position(pos, is, s.states);
+        if (result != PositionCommand::Ignored) s.position_set = result == PositionCommand::Set;
+    } else if (word == "ucinewgame") {
         wait_for_idle_search();
         new_game_reset(option_by_name("SyzygyPath").value());
     } else if (word == "isready") {
@@ -106,8 +119,9 @@ void execute(Session& s, const std::string& word, std::istringstream& is, const 
     else if (word == "bench")
         run_benchmark(pos, is, s.states);
     else if (word == "d") {
+        const TablebaseProbes tablebases = Syzygy::board_printout_probes();
         std::ostream& os = sync_output_begin();
-        print_board(os, pos) << std::endl;
+        print_board(os, pos, &tablebases) << std::endl;
         sync_output_end(os);
     } else if (word == "eval") {
         wait_for_idle_search();

@@ -6,6 +6,7 @@
 #include "board/bitboard.h"
 #include "board/position.h"
 #include "learning/experience_store.h"
+#include "learning/polyglot_book.h"
 #include "nnue/network.h"
 #include "platform/paths.h"
 #include "search/thread.h"
@@ -46,6 +47,9 @@ int run_engine(int argc, char* argv[]) {
     // 5. The search threads with their table, then a fresh game. From here on
     //    commands that change what a search reads first wait for it to end.
     worker_pool.resize(size_t(option_by_name("Threads").as_int()), size_t(option_by_name("Hash").as_int()));
+    // The opening books load between the two, each from its file option.
+    book1.init(option_by_name("Book1 File").value());
+    book2.init(option_by_name("Book2 File").value());
     new_game_reset(option_by_name("SyzygyPath").value());
     wait_for_search_idle = wait_for_idle_search;
 

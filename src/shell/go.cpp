@@ -4,6 +4,7 @@
 
 #include "board/move_text.h"
 #include "platform/clock.h"
+#include "platform/output_lock.h"
 #include "search/thread.h"
 #include "search/uci_text.h"
 #include "shell/command_input.h"
@@ -81,7 +82,17 @@ SearchSettings read_search_settings() {
     s.experience_book_max_moves = num("Experience Book Max Moves");
     s.experience_readonly = on("Experience Readonly");
     s.eval_file = option_by_name("EvalFile").value();
+    s.syzygy_50_move_rule = on("Syzygy50MoveRule");
+    s.syzygy_probe_depth = num("SyzygyProbeDepth");
+    s.syzygy_probe_limit = num("SyzygyProbeLimit");
     return s;
+}
+
+void answer_go_without_position() {
+    wait_for_idle_search();
+    SyncOutput out;
+    out.stream() << "info string No valid position is set; send a position command first" << std::endl;
+    out.stream() << "bestmove (none)" << std::endl;
 }
 
 void handle_go(Position& pos, std::istringstream& is, std::unique_ptr<StateList>& states) {
