@@ -14,11 +14,11 @@
 #include "search/pv_info.h"
 #include "search/search_control.h"
 #include "search/skill.h"
-#include "search/thread.h"
 #include "search/time_manager.h"
 #include "search/tt.h"
 #include "search/uci_text.h"
 #include "search/voting.h"
+#include "search/worker_pool.h"
 
 namespace Tavrek {
 
@@ -42,16 +42,6 @@ int64_t saturating_add(int64_t a, int64_t b) {
 }
 
 }  // namespace
-
-Thread* WorkerPool::pick_best_thread() const {
-    std::vector<VoteEntry> entries;
-    entries.reserve(threads.size());
-    for (const Thread* th : threads) {
-        const RootCandidate& rm = th->root_moves[0];
-        entries.push_back({rm.pv[0], rm.score, th->completed_depth, rm.pv.size()});
-    }
-    return threads[choose_best_thread(entries.data(), entries.size())];
-}
 
 void MainThread::poll_limits() {
     // A small node limit is checked more often; the 64-bit quotient is

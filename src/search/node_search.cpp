@@ -13,6 +13,7 @@
 #include "search/search_params.h"
 #include "search/search_stats.h"
 #include "search/tt.h"
+#include "search/worker_pool.h"
 
 namespace Tavrek::Search {
 

@@ -4,7 +4,7 @@
 
 #include "nnue/eval_report.h"
 #include "platform/clock.h"
-#include "search/thread.h"
+#include "search/worker_pool.h"
 #include "shell/bench.h"
 #include "shell/command_input.h"
 #include "shell/command_loop.h"

@@ -11,7 +11,7 @@
 #include "nnue/eval_report.h"
 #include "nnue/network.h"
 #include "platform/output_lock.h"
-#include "search/thread.h"
+#include "search/worker_pool.h"
 #include "shell/bench.h"
 #include "shell/command_input.h"
 #include "shell/engine_id.h"

@@ -9,7 +9,7 @@
 #include "learning/polyglot_book.h"
 #include "nnue/network.h"
 #include "platform/paths.h"
-#include "search/thread.h"
+#include "search/worker_pool.h"
 #include "shell/command_input.h"
 #include "shell/command_loop.h"
 #include "shell/engine_id.h"

@@ -5,8 +5,8 @@
 #include "board/move_text.h"
 #include "platform/clock.h"
 #include "platform/output_lock.h"
-#include "search/thread.h"
 #include "search/uci_text.h"
+#include "search/worker_pool.h"
 #include "shell/command_input.h"
 #include "shell/options.h"
 

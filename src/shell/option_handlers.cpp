@@ -5,8 +5,8 @@
 #include "shell/option_handlers.h"
 
 #include "learning/polyglot_book.h"
-#include "search/thread.h"
 #include "search/tt.h"
+#include "search/worker_pool.h"
 #include "shell/debug_log.h"
 #include "shell/experience_commands.h"
 #include "shell/options.h"

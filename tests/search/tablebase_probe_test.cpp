@@ -7,6 +7,7 @@
 
 #include "search/search_driver.h"
 #include "search/search_test_env.h"
+#include "search/worker_pool.h"
 #include "syzygy/registry.h"
 #include "syzygy/root_ranking.h"
 #include "syzygy/syzygy_test_env.h"

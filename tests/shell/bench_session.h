@@ -11,7 +11,7 @@
 
 #include "board/bitboard.h"
 #include "nnue/network.h"
-#include "search/thread.h"
+#include "search/worker_pool.h"
 #include "shell/bench.h"
 #include "shell/command_input.h"
 #include "shell/command_loop.h"

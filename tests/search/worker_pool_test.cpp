@@ -7,8 +7,8 @@
 
 #include <fstream>
 
-#include "search/thread.h"
 #include "search/tt.h"
+#include "search/worker_pool.h"
 
 namespace Tavrek {
 namespace {

@@ -1,4 +1,5 @@
-// The search start and the iterative deepening that every search thread runs.
+// The iterative deepening that every search thread runs: aspiration windows,
+// MultiPV lines and, on the main thread, the time decisions between iterations.
 #include <algorithm>
 #include <cstdlib>
 
@@ -11,9 +12,9 @@
 #include "search/search_frame.h"
 #include "search/search_params.h"
 #include "search/skill.h"
-#include "search/thread.h"
 #include "search/time_manager.h"
 #include "search/tt.h"
+#include "search/worker_pool.h"
 
 namespace Tavrek {
 
@@ -26,73 +27,6 @@ int64_t search_elapsed() {
 }
 
 bool search_waits_for_gui() { return search_limits.infinite != 0 || worker_pool.main()->ponder.load(); }
-
-bool RootCandidate::ponder_from_table(Position& pos) {
-    if (pv[0] == MOVE_NONE) return false;
-    PositionState st;
-    pos.make_move(pv[0], st, pos.gives_check(pv[0]));
-    const auto probe = transposition_table.probe(pos.rule50_adjusted_key());
-    if (probe.found) {
-        const Move reply = probe.slot->move();
-        if (reply != MOVE_NONE && MoveList(pos).contains(reply)) pv.push_back(reply);
-    }
-    pos.unmake_move(pv[0]);
-    return pv.size() > 1;
-}
-
-void WorkerPool::start_search(Position& pos, std::unique_ptr<StateList>& states, const SearchLimits& limits,
-                              const SearchSettings& settings, bool ponder_mode) {
-    MainThread* mt = main();
-    mt->wait_until_idle();
-
-    stop.exchange(false);
-    mt->stop_on_ponderhit = false;
-    increase_depth.exchange(true);
-    mt->ponder.exchange(ponder_mode);
-
-    search_limits = limits;
-    search_settings = settings;
-    // The clock becomes nodes here, on the command thread, so that the limits
-    // are never written while a search thread or the command loop reads them.
-    time_manager.apply_nodestime(search_limits, settings, pos.side_to_move());
-    // Written here, once, rather than by every thread as it starts.
-    tactical_mode = settings.multi_pv == 1 ? settings.tactical : 0;
-    variety_mode = settings.variety;
-
-    RootCandidates root;
-    const MoveList legal(pos);
-    for (const ScoredMove& sm : legal)
-        if (limits.searchmoves.empty() || std::find(limits.searchmoves.begin(), limits.searchmoves.end(),
-                                                    sm.move) != limits.searchmoves.end())
-            root.emplace_back(sm.move);
-    // "searchmoves" naming no legal move restricts nothing: an empty list
-    // would answer "(none)" in a position that has moves.
-    if (root.empty())
-        for (const ScoredMove& sm : legal) root.emplace_back(sm.move);
-
-    if (!root.empty()) root_ranked_by_tablebases = SearchHooks::rank_root_moves(pos, root, settings);
-
-    if (states) setup_states = std::move(states);
-
-    const std::string fen = pos.to_fen();
-    for (Thread* th : threads) {
-        th->nodes.exchange(0);
-        th->tb_hits.exchange(0);
-        th->best_move_changes.exchange(0);
-        th->nmp_min_ply = 0;
-        th->root_depth = 0;
-        th->completed_depth = 0;
-        th->root_moves = root;
-        th->root_pos.set_from_fen(fen, pos.is_chess960(), &th->root_state, th);
-        // The position's own record keeps the history keys, the fifty-move
-        // counter and the repetition data that the FEN cannot carry; its
-        // chain lives in setup_states (or the list the loop still owns).
-        th->root_state = *pos.state();
-        th->eval_ctx.root_material_balance = th->root_pos.material_balance();
-    }
-
-    mt->begin_search();
-}
 
 void Thread::search() {
     const bool is_main = idx == 0;
