@@ -73,7 +73,8 @@ void BM_LoadFile(benchmark::State& state) {
         { ExperienceData discard; }
         state.ResumeTiming();
     }
-    state.counters["records/s"] = benchmark::Counter(double(records), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["records/s"] =
+        benchmark::Counter(double(records), benchmark::Counter::kIsIterationInvariantRate);
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_LoadFile)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime();

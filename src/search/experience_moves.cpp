@@ -16,6 +16,7 @@
 #include "search/limits.h"
 #include "search/thread.h"
 #include "search/uci_text.h"
+#include "search/worker_pool.h"
 
 namespace Tavrek {
 

@@ -10,6 +10,7 @@
 #include "search/limits.h"
 #include "search/search_test_env.h"
 #include "search/thread.h"
+#include "search/worker_pool.h"
 
 namespace Tavrek::Test {
 namespace {

@@ -1,5 +1,7 @@
 // The worker pool: resizing, parked threads with their own 8 MiB stacks, the
 // reduction table and the history reset.
+#include "search/worker_pool.h"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/resource.h>
@@ -8,7 +10,6 @@
 #include <fstream>
 
 #include "search/tt.h"
-#include "search/worker_pool.h"
 
 namespace Tavrek {
 namespace {
