@@ -144,9 +144,7 @@ TEST_F(ExperienceEngine, ExpAndExpexListThePositionsMoves) {
 }
 
 TEST_F(ExperienceEngine, IsreadyWaitsForTheLoad) {
-    std::vector<Record> many;
-    for (uint64_t k = 1; k <= 300000; ++k) many.push_back({k * 0x9E3779B97F4A7C15ULL, 0x31C, 1, 10, 1});
-    write_bytes("Varkon.exp", v2_file(many));
+    write_bytes("Varkon.exp", v2_file(distinct_records(300000)));
     EngineProcess e({}, root());
     e.send("isready");
     std::vector<std::string> seen;
@@ -159,9 +157,7 @@ TEST_F(ExperienceEngine, IsreadyWaitsForTheLoad) {
 }
 
 TEST_F(ExperienceEngine, QuitDuringALoadStopsItAndChangesNothing) {
-    std::vector<Record> many;
-    for (uint64_t k = 1; k <= 1000000; ++k) many.push_back({k * 0x9E3779B97F4A7C15ULL, 0x31C, 1, 10, 1});
-    const std::string bytes = v2_file(many);
+    const std::string bytes = v2_file(distinct_records(1000000));
     write_bytes("Varkon.exp", bytes);
     EngineProcess e({}, root());
     quit(e);

@@ -82,6 +82,14 @@ inline std::string v2_file(const std::vector<Record>& records) {
     return s;
 }
 
+// n records of n different positions, all of one move.
+inline std::vector<Record> distinct_records(uint64_t n) {
+    std::vector<Record> records;
+    records.reserve(n);
+    for (uint64_t k = 1; k <= n; ++k) records.push_back({k * 0x9E3779B97F4A7C15ULL, 0x31C, 1, 10, 1});
+    return records;
+}
+
 // The records of a version-2 file image (its size must fit).
 inline std::vector<Record> v2_records(const std::string& bytes) {
     std::vector<Record> out;

@@ -177,8 +177,7 @@ TEST_F(ExperienceLoad, RecordsWithTheMapsMarkerKeysArePassedOver) {
 }
 
 TEST_F(ExperienceLoad, DestroyingAStoreStopsItsLoad) {
-    std::vector<Record> many;
-    for (Key k = 1; k <= 200000; ++k) many.push_back({k * 0x9E3779B97F4A7C15ULL, E2E4, 1, 10, 1});
+    const std::vector<Record> many = distinct_records(200000);
     write_bytes("big.exp", v2_file(many));
     testing::internal::CaptureStdout();
     {
