@@ -130,11 +130,13 @@ bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name
     // The new file is written and flushed beside the old one, and only then
     // takes its name in one rename: at every moment the name holds either
     // the old file or the whole new one.
+    // A temporary file left by a save that died is no one's: under the lock
+    // on the experience file no other save can be writing it.
     const std::string temp = path + ".tmp";
+    remove_file(temp);
     LockedFile out;
-    if (!out.open(temp, LockedFile::Access::WriteCreate) || !out.truncate(0)) {
+    if (!out.open(temp, LockedFile::Access::CreateNew)) {
         print_info("Failed to open experience file [" + file_name + "] for writing");
-        if (out.is_open()) remove_file(temp);
         return false;
     }
     out.set_permissions(file.permissions());

@@ -48,6 +48,8 @@ bool LockedFile::open(const std::string& path, Access access) {
     // until a writer comes; for regular files the flag changes nothing.
     int flags = (read_only ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
     if (access == Access::WriteCreate) flags |= O_CREAT;
+    // Never through a link: the name may lie in a folder others can write to.
+    if (access == Access::CreateNew) flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
     const int lock = access == Access::Read ? LOCK_SH : LOCK_EX;
 
     // Each pass loses only to a replacement of the file by another process,

@@ -22,6 +22,7 @@ public:
         ReadExclusive,  // exclusive lock, for a reader that may rewrite the file
         Write,          // exclusive lock; the file must exist
         WriteCreate,    // exclusive lock; a missing file is created empty
+        CreateNew,      // exclusive lock on a file this call creates; fails when the name exists
     };
 
     LockedFile() = default;

@@ -141,6 +141,20 @@ TEST_F(ExperienceSave, AFullSaveThatCannotBackUpChangesNothing) {
     EXPECT_EQ(sorted(v2_records(read_bytes("f.exp"))), sorted({{KA, 1, 100, 10, 1}, {KB, 2, 20, 10, 1}}));
 }
 
+TEST_F(ExperienceSave, AFullSaveWritesNoFileThatALeftoverTemporaryNamePointsTo) {
+    write_bytes("f.exp", v2_file({{KA, 1, 100, 10, 1}}));
+    write_bytes("victim", "not to be written");
+    std::filesystem::create_symlink(path("victim"), path("f.exp.tmp"));
+    ExperienceData store;
+    load(store, "f.exp");
+    store.add_learned(make_entry({KB, 2, 20, 10, 1}), Source::PrincipalVariation);
+    bool ok = false;
+    save(store, "f.exp", true, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(read_bytes("victim"), "not to be written");
+    EXPECT_EQ(sorted(v2_records(read_bytes("f.exp"))), sorted({{KA, 1, 100, 10, 1}, {KB, 2, 20, 10, 1}}));
+}
+
 TEST_F(ExperienceSave, NoFullSaveReplacesAFileThatIsNoExperienceFile) {
     write_bytes("f.exp", "precious words");
     ExperienceData store;
