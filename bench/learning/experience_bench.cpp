@@ -38,13 +38,20 @@ ExperienceEntry sample_entry(uint64_t i) {
     return e;
 }
 
+// Made at first use, removed with everything in it when the program ends.
+struct BenchDir {
+    std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("varkon_exp_bench_" + std::to_string(::getpid()));
+    BenchDir() { std::filesystem::create_directories(path); }
+    ~BenchDir() {
+        std::error_code ec;
+        std::filesystem::remove_all(path, ec);
+    }
+};
+
 std::filesystem::path bench_dir() {
-    static const std::filesystem::path dir = [] {
-        auto d = std::filesystem::temp_directory_path() / ("varkon_exp_bench_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(d);
-        return d;
-    }();
-    return dir;
+    static const BenchDir dir;
+    return dir.path;
 }
 
 // Messages of the store go nowhere while a benchmark runs.
@@ -97,7 +104,6 @@ void BM_IncrementalSave(benchmark::State& state) {
         store.reset();
         state.ResumeTiming();
     }
-    std::filesystem::remove(path);
 }
 BENCHMARK(BM_IncrementalSave)->Arg(1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
