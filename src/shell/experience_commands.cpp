@@ -15,6 +15,7 @@
 #include "shell/command_input.h"
 #include "shell/options.h"
 #include "shell/program_paths.h"
+#include "syzygy/probe.h"
 
 namespace Tavrek {
 
@@ -28,9 +29,10 @@ void apply_experience_options() {
                      option_by_name("Experience File").value());
 }
 
-void write_experience_listing(std::ostream& out, Position& pos, bool extended, int importance) {
+void write_experience_listing(std::ostream& out, Position& pos, bool extended, int importance,
+                              const TablebaseProbes* tablebases) {
     std::ostringstream os;
-    print_board(os, pos) << "\n";
+    print_board(os, pos, tablebases) << "\n";
     os << "Experience: ";
 
     const Experience::ExperienceEntry* head = Experience::find_entries(pos.rule50_adjusted_key());
@@ -70,8 +72,9 @@ void show_experience(Position& pos, bool extended) {
     wait_for_idle_search();
     if (Experience::experience_store) Experience::experience_store->wait_for_load();
     const int importance = option_by_name("Experience Book Eval Importance").as_int();
+    const TablebaseProbes tablebases = Syzygy::board_printout_probes();
     SyncOutput out;
-    write_experience_listing(out.stream(), pos, extended, importance);
+    write_experience_listing(out.stream(), pos, extended, importance, &tablebases);
 }
 
 }  // namespace Tavrek

@@ -4,6 +4,7 @@
 
 #include <ostream>
 
+#include "board/board_print.h"
 #include "board/position.h"
 
 namespace Tavrek {
@@ -20,8 +21,10 @@ void apply_experience_options();
 // lock, best first.
 void show_experience(Position& pos, bool extended);
 
-// The listing itself: the board, then "Experience: " and one line per stored
-// move, rated with the given "Experience Book Eval Importance".
-void write_experience_listing(std::ostream& os, Position& pos, bool extended, int importance);
+// The listing itself: the board (with its tablebase lines when probes are
+// given), then "Experience: " and one line per stored move, rated with the
+// given "Experience Book Eval Importance".
+void write_experience_listing(std::ostream& os, Position& pos, bool extended, int importance,
+                              const TablebaseProbes* tablebases = nullptr);
 
 }  // namespace Tavrek

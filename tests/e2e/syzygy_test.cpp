@@ -68,6 +68,21 @@ TEST(SyzygyE2E, CountLineAndBoardPrintout) {
     EXPECT_EQ(e.wait_exit(), 0);
 }
 
+// The experience listing prints the same board, tablebase lines included.
+TEST(SyzygyE2E, ExperienceListingShowsTheTablebaseLines) {
+    EngineProcess e;
+    e.send("setoption name SyzygyPath value " + REPO_TABLES);
+    e.send("position fen 8/8/8/5K2/8/8/3k4/5Q2 b - - 0 1");
+    e.send("exp");
+    std::vector<std::string> seen, found;
+    ASSERT_TRUE(e.wait_for("Experience: ", nullptr, &seen));
+    for (const auto& l : seen)
+        if (l.rfind("Tablebases", 0) == 0) found.push_back(l);
+    EXPECT_EQ(found, (std::vector<std::string>{"Tablebases WDL:   -2 (1)", "Tablebases DTZ:  -12 (1)"}));
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+}
+
 TEST(SyzygyE2E, FivePieceBoardPrintout) {
     if (!shared_tables_present()) GTEST_SKIP() << "shared 5-piece tables absent: " << SHARED_TABLES;
     EngineProcess e;
