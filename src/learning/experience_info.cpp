@@ -9,4 +9,9 @@ void print_info(const std::string& text) {
     out.stream() << "info string " + text << std::endl;
 }
 
+void print_text(const std::string& text) {
+    SyncOutput out;
+    out.stream() << text << std::endl;
+}
+
 }  // namespace Tavrek::Experience

@@ -21,10 +21,18 @@ std::string fixed2(double x) {
 
 }  // namespace
 
-bool ExperienceData::load(const std::string& file_name, bool wait) {
+bool ExperienceData::load(const std::string& file_name, bool wait, bool may_rewrite) {
     // Read on the calling thread: the option table is not for the loader.
-    const bool upgrade = !(readonly_option && readonly_option());
+    const bool upgrade = may_rewrite && !(readonly_option && readonly_option());
+    return start_load(file_name, wait, upgrade, nullptr);
+}
 
+bool ExperienceData::load_held(HeldFile& held, const std::string& file_name) {
+    if (!held.is_held()) return load(file_name, true, false);
+    return start_load(file_name, true, false, &held);
+}
+
+bool ExperienceData::start_load(const std::string& file_name, bool wait, bool upgrade, HeldFile* held) {
     std::unique_lock lock(load_mutex);
     load_done.wait(lock, [&] { return !loading; });
     if (loader_thread.joinable()) loader_thread.join();  // ended already
@@ -33,7 +41,7 @@ bool ExperienceData::load(const std::string& file_name, bool wait) {
     loaded = false;
     loading = true;
     try {
-        loader_thread = std::thread(&ExperienceData::run_loader, this, file_name, upgrade);
+        loader_thread = std::thread(&ExperienceData::run_loader, this, file_name, upgrade, held);
     } catch (const std::system_error&) {
         loading = false;
         return false;
@@ -49,8 +57,8 @@ bool ExperienceData::wait_for_load() {
     return loaded;
 }
 
-void ExperienceData::run_loader(std::string file_name, bool upgrade) {
-    const bool result = read_file(file_name, upgrade);
+void ExperienceData::run_loader(std::string file_name, bool upgrade, HeldFile* held) {
+    const bool result = read_file(file_name, upgrade, held);
     {
         std::lock_guard lock(load_mutex);
         loaded = result;
@@ -61,13 +69,15 @@ void ExperienceData::run_loader(std::string file_name, bool upgrade) {
     load_done.notify_all();
 }
 
-bool ExperienceData::read_file(const std::string& name, bool upgrade) {
+bool ExperienceData::read_file(const std::string& name, bool upgrade, HeldFile* held) {
     const std::string path = resolved_path(name);
 
     // An upgrade rewrites the file before the lock is released, so that no
     // other process can append to the old version in between.
-    LockedFile file;
-    if (!file.open(path, upgrade ? LockedFile::Access::ReadExclusive : LockedFile::Access::Read)) {
+    LockedFile own;
+    LockedFile& file = held ? held->file() : own;
+    if (held ? held->created()
+             : !own.open(path, upgrade ? LockedFile::Access::ReadExclusive : LockedFile::Access::Read)) {
         print_info("Could not open experience file: " + name);
         return false;
     }
@@ -127,7 +137,7 @@ bool ExperienceData::read_file(const std::string& name, bool upgrade) {
         save_locked(file, name, path, true);
         if (abort_loading) return false;
     }
-    file.close();
+    own.close();
 
     const std::string d = std::to_string(duplicates);
     if (map_was_empty)

@@ -6,52 +6,16 @@
 // under the file's exclusive lock and leaves, whatever happens, a file of
 // whole records: nothing of a save that did not finish is ever taken for data.
 #include <algorithm>
-#include <cstring>
 #include <string>
 #include <vector>
 
 #include "learning/experience_info.h"
 #include "learning/experience_reader.h"
 #include "learning/experience_store.h"
+#include "learning/experience_writer.h"
 #include "platform/locked_file.h"
 
 namespace Tavrek::Experience {
-
-namespace {
-
-constexpr size_t WRITE_BUFFER_BYTES = size_t(16) << 20;
-
-// The entry's file bytes, its reserved bytes written as zero whatever a file
-// once held there.
-void put_record(std::vector<char>& buffer, const ExperienceEntry& e) {
-    const char* bytes = reinterpret_cast<const char*>(&e);
-    buffer.insert(buffer.end(), bytes, bytes + EXPERIENCE_RECORD_BYTES - sizeof(e.reserved));
-    buffer.insert(buffer.end(), sizeof(e.reserved), '\0');
-}
-
-// Appends records at the end of the file, `at`. The file first grows to its
-// new size in one step, so its new records read as zero; the records then go
-// in with their keys still zero, and the keys last, each in one store. Records
-// of key zero are passed over when a file loads, so an append cut short
-// anywhere leaves a valid file that lacks only records the save never
-// confirmed, and no record with a key half written.
-bool append_records(LockedFile& file, int64_t& at, std::vector<char>& records) {
-    if (records.empty()) return true;
-    std::vector<Key> keys(records.size() / EXPERIENCE_RECORD_BYTES);
-    for (size_t i = 0; i < keys.size(); ++i) {
-        std::memcpy(&keys[i], records.data() + i * EXPERIENCE_RECORD_BYTES, sizeof(Key));
-        std::memset(records.data() + i * EXPERIENCE_RECORD_BYTES, 0, sizeof(Key));
-    }
-    const int64_t end = at + int64_t(records.size());
-    if (!file.grow(end) || !file.write_at(records.data(), records.size(), at) ||
-        !file.store_words(at, EXPERIENCE_RECORD_BYTES, keys.data(), keys.size()))
-        return false;
-    at = end;
-    records.clear();
-    return true;
-}
-
-}  // namespace
 
 bool ExperienceData::save(const std::string& file_name, bool full, bool no_wait) {
     if (!no_wait) wait_for_load();
@@ -64,6 +28,12 @@ bool ExperienceData::save(const std::string& file_name, bool full, bool no_wait)
         return false;
     }
     return save_locked(file, file_name, path, full);
+}
+
+bool ExperienceData::save_held(HeldFile& held, const std::string& file_name) {
+    if (!held.is_held()) return save(file_name, true, false);
+    wait_for_load();
+    return save_locked(held.file(), file_name, resolved_path(file_name), true);
 }
 
 bool ExperienceData::save_locked(LockedFile& file, const std::string& file_name, const std::string& path,
@@ -93,15 +63,11 @@ bool ExperienceData::append_pending(LockedFile& file, const std::string& file_na
             for (const auto& e : *list) records.push_back(e.get());
     }
 
-    const int64_t start = file.size();
-    int64_t at = start;
-    if (start == 0) {
-        if (!file.write_at(experience_signature.data(), experience_signature.size(), 0)) {
-            file.truncate(0);
-            print_info("Failed to write signature to experience file [" + file_name + "]");
-            return false;
-        }
-        at = int64_t(experience_signature.size());
+    RecordAppender out(file);
+    if (!out.begin()) {
+        out.abandon();
+        print_info("Failed to write signature to experience file [" + file_name + "]");
+        return false;
     }
 
     std::vector<char> buffer;
@@ -110,15 +76,14 @@ bool ExperienceData::append_pending(LockedFile& file, const std::string& file_na
     for (size_t i = 0; ok && i < records.size(); ++i) {
         if (records[i]->depth <= 3) continue;
         put_record(buffer, *records[i]);
-        if (buffer.size() >= WRITE_BUFFER_BYTES) ok = append_records(file, at, buffer);
+        if (buffer.size() >= WRITE_BUFFER_BYTES) ok = out.append(buffer);
     }
-    ok = ok && append_records(file, at, buffer) && file.sync();
+    ok = ok && out.append(buffer) && out.finish(path);
     if (!ok) {
-        file.truncate(start);
+        out.abandon();
         print_info("Failed to save experience entry to experience file [" + file_name + "]");
         return false;
     }
-    if (start == 0) sync_parent_directory(path);
 
     print_info("Saved " + std::to_string(pv_count) + " PV and " + std::to_string(multipv_count) +
                " MultiPV entries to experience file: " + file_name);

@@ -18,6 +18,25 @@ int32_t wrapping_add(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32
 
 }  // namespace
 
+HeldFile::HeldFile(const std::string& path) : path_(path) {
+    // Between the two opens another process may create or remove the file;
+    // a few passes settle that race, and a name that can be neither opened
+    // nor created (no permission, no folder) is left unheld.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (file_.open(path, LockedFile::Access::ReadExclusive)) break;
+        if (file_.open(path, LockedFile::Access::CreateNew)) {
+            created_ = true;
+            break;
+        }
+    }
+    initial_size_ = file_.is_open() ? file_.size() : regular_file_size(path);
+}
+
+HeldFile::~HeldFile() {
+    // After a rewrite the name belongs to the new file, which stays.
+    if (created_ && file_.is_open() && file_.size() == 0 && file_.has_name(path_)) remove_file(path_);
+}
+
 ExperienceData::ExperienceData() : entries(0) {
     entries.set_empty_key(EMPTY_KEY);
     entries.set_deleted_key(DELETED_KEY);

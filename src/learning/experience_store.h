@@ -21,16 +21,42 @@
 #include <vector>
 
 #include "learning/experience_entry.h"
-
-namespace Tavrek {
-class LockedFile;
-}
+#include "platform/locked_file.h"
 
 namespace Tavrek::Experience {
 
 // Keys are Zobrist keys, random already: the map hashes them as they stand.
 struct KeyHash {
     size_t operator()(Key k) const { return size_t(k); }
+};
+
+// A file that a tool loads and then rewrites in full, held under its
+// exclusive lock from before the read to after the rewrite, so that no record
+// another engine appends in between is lost to the rewrite. A missing file is
+// created empty to be held (another engine could otherwise create and fill it
+// in between) and removed again if it is still empty when released.
+class HeldFile {
+public:
+    // Holds the file the path names; when it can be neither opened nor
+    // created, holds nothing and the store's plain load and save are used.
+    explicit HeldFile(const std::string& path);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool is_held() const { return file_.is_open(); }
+    // Missing before this object created it.
+    bool created() const { return created_; }
+    // The size found at the start: 0 for a created or empty file, -1 when
+    // nothing is held and the path names no regular file.
+    int64_t initial_size() const { return initial_size_; }
+    LockedFile& file() { return file_; }
+
+private:
+    std::string path_;
+    LockedFile file_;
+    bool created_ = false;
+    int64_t initial_size_ = -1;
 };
 
 class ExperienceData {
@@ -46,8 +72,8 @@ public:
     // load has ended. With wait, returns whether the load succeeded; without,
     // returns true at once. The name is printed as given and opened through
     // resolve_engine_path. A version-1 file is rewritten as version 2 after
-    // loading unless "Experience Readonly" is on.
-    bool load(const std::string& file_name, bool wait);
+    // loading unless "Experience Readonly" is on or may_rewrite is false.
+    bool load(const std::string& file_name, bool wait, bool may_rewrite = true);
     // Returns once no load runs: whether the last load succeeded.
     bool wait_for_load();
 
@@ -62,6 +88,14 @@ public:
     // first waits for a running load. True when it wrote what it had to; a
     // failed save keeps every pending entry pending.
     bool save(const std::string& file_name, bool full, bool no_wait);
+
+    // load (waiting) and the full save, for a file held from one to the other:
+    // the load reads through the hold and never rewrites a version-1 file,
+    // since the full save that follows writes version 2 anyway. A held file
+    // that was created reads as missing. Without a hold they are the plain
+    // load and save.
+    bool load_held(HeldFile& held, const std::string& file_name);
+    bool save_held(HeldFile& held, const std::string& file_name);
 
     // A result of the learning update: linked now, and pending until a save
     // writes it. Entries of depth 3 or less stay in memory only.
@@ -88,8 +122,9 @@ public:
 private:
     using EntryList = std::vector<std::unique_ptr<ExperienceEntry>>;
 
-    void run_loader(std::string file_name, bool upgrade);
-    bool read_file(const std::string& file_name, bool upgrade);
+    bool start_load(const std::string& file_name, bool wait, bool upgrade, HeldFile* held);
+    void run_loader(std::string file_name, bool upgrade, HeldFile* held);
+    bool read_file(const std::string& file_name, bool upgrade, HeldFile* held);
     bool save_locked(LockedFile& file, const std::string& file_name, const std::string& path, bool full);
     bool append_pending(LockedFile& file, const std::string& file_name, const std::string& path);
     bool rewrite_file(LockedFile& file, const std::string& file_name, const std::string& path);

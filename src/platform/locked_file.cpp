@@ -148,6 +148,8 @@ unsigned LockedFile::permissions() const {
 
 bool LockedFile::set_permissions(unsigned bits) { return ::fchmod(fd_, mode_t(bits)) == 0; }
 
+bool LockedFile::has_name(const std::string& path) const { return fd_ >= 0 && same_file(fd_, path); }
+
 FileReader::FileReader(const LockedFile& file, size_t buffer_bytes) : file_(file), buffer_(buffer_bytes) {}
 
 void FileReader::seek(int64_t offset) {
@@ -176,9 +178,20 @@ bool FileReader::read(void* into, size_t bytes) {
     return true;
 }
 
+std::optional<FileIdentity> file_identity(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
+
 bool is_regular_file(const std::string& path) {
     struct stat st;
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int64_t regular_file_size(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? int64_t(st.st_size) : -1;
 }
 
 bool remove_file(const std::string& path) { return ::unlink(path.c_str()) == 0; }

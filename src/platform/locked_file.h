@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -64,6 +65,9 @@ public:
     // Permission bits of the file, and setting them (for a replacement file).
     unsigned permissions() const;
     bool set_permissions(unsigned bits);
+    // Whether the path names the open file now (it may have been renamed or
+    // removed since it was opened).
+    bool has_name(const std::string& path) const;
 
 private:
     int fd_ = -1;
@@ -86,8 +90,20 @@ private:
     size_t used_ = 0;
 };
 
+// Device and inode: two names of one file have the same identity.
+struct FileIdentity {
+    uint64_t device = 0;
+    uint64_t inode = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+// The identity of the file a path names (symbolic links followed); none when
+// nothing is there.
+std::optional<FileIdentity> file_identity(const std::string& path);
+
 // True for an existing regular file (symbolic links followed).
 bool is_regular_file(const std::string& path);
+// The size of the regular file a path names; -1 when there is none.
+int64_t regular_file_size(const std::string& path);
 bool remove_file(const std::string& path);
 bool rename_file(const std::string& from, const std::string& to);
 // A second name for an existing file; fails where the file system has no

@@ -2,6 +2,7 @@
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "board/board_print.h"
 #include "board/fen_check.h"
@@ -19,6 +20,7 @@
 #include "shell/go.h"
 #include "shell/help_text.h"
 #include "shell/options.h"
+#include "shell/tool_commands.h"
 #include "syzygy/probe.h"
 
 namespace Tavrek {
@@ -83,6 +85,10 @@ struct Session {
     // False after a refused "position" until one is accepted: the board still
     // holds the previous position, which the interface no longer expects.
     bool position_set = true;
+    // The tools take their operands from the program's arguments after the
+    // tool's word, not from the joined line, and only when there is one.
+    std::vector<std::string> tool_arguments;
+    bool tools_allowed = false;
 };
 
 // Runs one command; the words are tested in a fixed order, the first match wins.
@@ -129,8 +135,14 @@ void execute(Session& s, const std::string& word, std::istringstream& is, const 
                                 worker_pool.empty() ? nullptr : &worker_pool.main()->eval_ctx);
     } else if (word == "compiler")
         print_block(compiler_info_text());
+    else if (s.tools_allowed && word == "defrag")
+        defragment_experience_file(s.tool_arguments);
+    else if (s.tools_allowed && word == "merge")
+        merge_experience_files(s.tool_arguments);
     else if (word == "exp" || word == "expex")
         show_experience(pos, word == "expex");
+    else if (s.tools_allowed && word == "convert_compact_pgn")
+        convert_compact_pgn_files(s.tool_arguments);
     else if (word == "export_net") {
         std::string rest;
         std::getline(is, rest);
@@ -144,11 +156,14 @@ void execute(Session& s, const std::string& word, std::istringstream& is, const 
 }  // namespace
 
 void command_loop(int argc, char* argv[]) {
-    Session s{Position(), std::make_unique<StateList>(1)};
+    Session s;
+    s.states = std::make_unique<StateList>(1);
     s.pos.set_from_fen(START_FEN, false, &s.states->back(), main_thread_owner());
 
     std::string args_line;
     for (int i = 1; i < argc; ++i) args_line += std::string(argv[i]) + " ";
+    s.tools_allowed = argc > 2;
+    if (s.tools_allowed) s.tool_arguments.assign(argv + 2, argv + argc);
 
     std::string line, word;
     do {
