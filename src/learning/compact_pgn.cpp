@@ -55,7 +55,8 @@ bool parse_int32(std::string_view text, int32_t& value) {
     const bool negative = !text.empty() && text[0] == '-';
     if (!text.empty() && (text[0] == '-' || text[0] == '+')) i = 1;
     if (i == text.size()) return false;
-    const int64_t limit = negative ? -int64_t(std::numeric_limits<int32_t>::min()) : std::numeric_limits<int32_t>::max();
+    const int64_t limit =
+        negative ? -int64_t(std::numeric_limits<int32_t>::min()) : std::numeric_limits<int32_t>::max();
     int64_t magnitude = 0;
     for (; i < text.size(); ++i) {
         if (text[i] < '0' || text[i] > '9') return false;
@@ -164,8 +165,8 @@ int32_t leading_number(std::string_view text) {
     for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
         magnitude = std::min<int64_t>(magnitude * 10 + (text[i] - '0'), int64_t(1) << 32);
     const int64_t value = negative ? -magnitude : magnitude;
-    return int32_t(std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(),
-                                       std::numeric_limits<int32_t>::max()));
+    return int32_t(
+        std::clamp<int64_t>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 CompactPgnSettings compact_pgn_settings(const std::vector<std::string>& arguments) {
@@ -227,7 +228,8 @@ GameOutcome CompactPgnReader::read_game(std::string_view record) {
         if (m == MOVE_NONE) return GameOutcome::Error;
         int32_t score = 0, depth = NO_DEPTH;
         const bool scored = parts_.size() >= 2;
-        if ((scored && !parse_int32(parts_[1], score)) || (parts_.size() == 3 && !parse_int32(parts_[2], depth)))
+        if ((scored && !parse_int32(parts_[1], score)) ||
+            (parts_.size() == 3 && !parse_int32(parts_[2], depth)))
             return GameOutcome::Error;
 
         if (!scored || depth == NO_DEPTH || score == NO_SCORE)

@@ -128,13 +128,12 @@ void merge_files(const std::vector<std::string>& names) {
     store.save_held(held, target);
 }
 
-void convert_compact_pgn(const std::string& input, const std::string& output, const CompactPgnSettings& settings,
-                         ByteSizeText size_text) {
-    print_text("\nBuilding experience from PGN: \n\tCompact PGN file: " + input + "\n\tExperience file : " + output +
-               "\n\tMax ply         : " + std::to_string(settings.max_ply) +
-               "\n\tMax value       : " + std::to_string(settings.max_value) +
-               "\n\tDepth range     : " + std::to_string(settings.min_depth) + " - " +
-               std::to_string(settings.max_depth) + "\n");
+void convert_compact_pgn(const std::string& input, const std::string& output,
+                         const CompactPgnSettings& settings, ByteSizeText size_text) {
+    print_text("\nBuilding experience from PGN: \n\tCompact PGN file: " + input + "\n\tExperience file : " +
+               output + "\n\tMax ply         : " + std::to_string(settings.max_ply) +
+               "\n\tMax value       : " + std::to_string(settings.max_value) + "\n\tDepth range     : " +
+               std::to_string(settings.min_depth) + " - " + std::to_string(settings.max_depth) + "\n");
 
     LockedFile in;
     if (!in.open(input, LockedFile::Access::Read)) {

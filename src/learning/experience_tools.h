@@ -32,7 +32,7 @@ using ByteSizeText = std::string (*)(uint64_t bytes);
 // record file) to the output experience file through a 16 MiB buffer,
 // printing a progress line at every flush and at the end, then rewrites the
 // output compactly. The output may not be the input.
-void convert_compact_pgn(const std::string& input, const std::string& output, const CompactPgnSettings& settings,
-                         ByteSizeText size_text);
+void convert_compact_pgn(const std::string& input, const std::string& output,
+                         const CompactPgnSettings& settings, ByteSizeText size_text);
 
 }  // namespace Tavrek::Experience

@@ -39,7 +39,8 @@ void merge_experience_files(const std::vector<std::string>& arguments) {
         Experience::print_info("Syntax: merge <filename> <filename1> [filename2] ... [filenameX]");
         Experience::print_info(
             "The first <filename> is also the target experience file which will contain all the merged data");
-        Experience::print_info("The files <filename1> ... <filenameX> are the other experience files to be merged");
+        Experience::print_info(
+            "The files <filename1> ... <filenameX> are the other experience files to be merged");
         return;
     }
     std::vector<std::string> names;
@@ -50,7 +51,8 @@ void merge_experience_files(const std::vector<std::string>& arguments) {
 void convert_compact_pgn_files(const std::vector<std::string>& arguments) {
     wait_for_engine_store();
     if (arguments.size() < 2) {
-        Experience::print_text("Expecting at least 2 arguments, received: " + std::to_string(arguments.size()));
+        Experience::print_text("Expecting at least 2 arguments, received: " +
+                               std::to_string(arguments.size()));
         return;
     }
     const std::vector<std::string> settings(arguments.begin() + 2,

@@ -30,8 +30,9 @@ const std::vector<std::string> KING_WALK = {"e1d1", "e8d8", "d1c1", "d8c8", "c1b
                                             "c1d1", "c8d8", "d1e1", "d8e8", "e1f1", "e8f8", "f1g1", "f8g8"};
 // 16 king moves that return to the start every 4: its third occurrence comes
 // after 8.
-const std::vector<std::string> KING_SHUFFLE = {"e1d1", "e8d8", "d1e1", "d8e8", "e1d1", "e8d8", "d1e1", "d8e8",
-                                               "e1d1", "e8d8", "d1e1", "d8e8", "e1d1", "e8d8", "d1e1", "d8e8"};
+const std::vector<std::string> KING_SHUFFLE = {"e1d1", "e8d8", "d1e1", "d8e8", "e1d1", "e8d8",
+                                               "d1e1", "d8e8", "e1d1", "e8d8", "d1e1", "d8e8",
+                                               "e1d1", "e8d8", "d1e1", "d8e8"};
 
 // Kings on e1 and e8 and pieces that leave the back ranks free for the walk.
 const std::string KINGS = "4k3/8/8/8/8/8/8/4K3 w - - 0 1";
@@ -39,8 +40,8 @@ const std::string KR_V_K = "4k3/8/8/8/R7/8/8/4K3 w - - 0 1";
 
 // Items "move:score:depth", the score of item i (0 for the first move) given
 // by `score`, from the view of the side to move.
-std::vector<std::string> scored(const std::vector<std::string>& moves, const std::function<int(size_t)>& score,
-                                int depth = 10) {
+std::vector<std::string> scored(const std::vector<std::string>& moves,
+                                const std::function<int(size_t)>& score, int depth = 10) {
     std::vector<std::string> items;
     for (size_t i = 0; i < moves.size(); ++i)
         items.push_back(moves[i] + ":" + std::to_string(score(i)) + ":" + std::to_string(depth));
@@ -65,7 +66,8 @@ std::function<int(size_t)> constant(int v) {
 struct Reader {
     CompactPgnReader reader;
     std::vector<char> records;
-    explicit Reader(const CompactPgnSettings& settings = {}) : reader((Testing::init_board_tables(), settings)) {}
+    explicit Reader(const CompactPgnSettings& settings = {})
+        : reader((Testing::init_board_tables(), settings)) {}
     GameOutcome read(const std::string& line) { return reader.read_line(line, records); }
     const CompactPgnCounters& counters() const { return reader.counters(); }
     std::vector<Record> written() const {
@@ -198,17 +200,23 @@ TEST(CompactPgnReader, TheScoresMustBearOutTheRecordedResult) {
     };
     const Case cases[] = {
         // Each pair of moves adds 2 + 4 to white's evidence: past 15 after 6 moves.
-        {"white better, white won", game(start, "w", scored(RUY_LOPEZ, white_better(700))), GameOutcome::Accepted},
-        {"white better, black won", game(start, "b", scored(RUY_LOPEZ, white_better(700))), GameOutcome::Rejected},
-        {"white better, drawn", game(start, "d", scored(RUY_LOPEZ, white_better(700))), GameOutcome::Rejected},
+        {"white better, white won", game(start, "w", scored(RUY_LOPEZ, white_better(700))),
+         GameOutcome::Accepted},
+        {"white better, black won", game(start, "b", scored(RUY_LOPEZ, white_better(700))),
+         GameOutcome::Rejected},
+        {"white better, drawn", game(start, "d", scored(RUY_LOPEZ, white_better(700))),
+         GameOutcome::Rejected},
         {"15 moves are too few", game(start, "w", scored(fifteen, white_better(700))), GameOutcome::Rejected},
-        {"black better, black won", game(start, "b", scored(RUY_LOPEZ, black_better(700))), GameOutcome::Accepted},
+        {"black better, black won", game(start, "b", scored(RUY_LOPEZ, black_better(700))),
+         GameOutcome::Accepted},
         // Clear but not winning edges (312..623) add 1 or 2 a move: 8 x 1 + 8 x 2.
-        {"clear edge, white won", game(start, "w", scored(RUY_LOPEZ, white_better(400))), GameOutcome::Accepted},
+        {"clear edge, white won", game(start, "w", scored(RUY_LOPEZ, white_better(400))),
+         GameOutcome::Accepted},
         // Each side claiming an edge in turn halves the other's evidence.
         {"edges taken in turn", game(start, "w", scored(RUY_LOPEZ, constant(400))), GameOutcome::Rejected},
         {"black winning, white's clear edges halving it",
-         game(start, "b", scored(RUY_LOPEZ, [](size_t i) { return i % 2 ? 700 : 400; })), GameOutcome::Rejected},
+         game(start, "b", scored(RUY_LOPEZ, [](size_t i) { return i % 2 ? 700 : 400; })),
+         GameOutcome::Rejected},
         // Small edges (51..311) add 1 to the draw evidence, even scores 2.
         {"even, drawn", game(start, "d", scored(RUY_LOPEZ, constant(0))), GameOutcome::Accepted},
         {"even, white won", game(start, "w", scored(RUY_LOPEZ, constant(0))), GameOutcome::Rejected},
@@ -223,21 +231,27 @@ TEST(CompactPgnReader, TheScoresMustBearOutTheRecordedResult) {
         {"8 x 624 ", game(start, "w", white_turns(constant(624))), GameOutcome::Accepted},
         {"7 x 51, drawn", game(start, "d", last_seven(51)), GameOutcome::Rejected},
         {"even, then 8 x 311, drawn", game(start, "d", even_then(311)), GameOutcome::Accepted},
-        {"even, then 8 x 312 halving the draw evidence", game(start, "d", even_then(-312)), GameOutcome::Rejected},
+        {"even, then 8 x 312 halving the draw evidence", game(start, "d", even_then(-312)),
+         GameOutcome::Rejected},
         // Mate scores decide at once.
         {"white mates, white won", game(start, "w", scored(RUY_LOPEZ, white_mates)), GameOutcome::Accepted},
         {"white mates, drawn", game(start, "d", scored(RUY_LOPEZ, white_mates)), GameOutcome::Rejected},
         {"mate for white, then for black",
-         game(start, "w", scored(RUY_LOPEZ, [](size_t i) { return i == 1 ? 32000 : i % 2 ? -32000 : 32000; })),
+         game(start, "w",
+              scored(RUY_LOPEZ, [](size_t i) { return i == 1  ? 32000
+                                                      : i % 2 ? -32000
+                                                              : 32000; })),
          GameOutcome::Rejected},
         // A shallow scored move is not written but still counts as evidence.
         {"depth 3", game(start, "w", scored(RUY_LOPEZ, white_better(700), 3)), GameOutcome::Accepted},
         // Without a depth a score counts for nothing.
-        {"no depths", game(start, "w", [] {
-             std::vector<std::string> items;
-             for (const std::string& m : RUY_LOPEZ) items.push_back(m + ":700");
-             return items;
-         }()),
+        {"no depths",
+         game(start, "w",
+              [] {
+                  std::vector<std::string> items;
+                  for (const std::string& m : RUY_LOPEZ) items.push_back(m + ":700");
+                  return items;
+              }()),
          GameOutcome::Rejected},
     };
     for (const Case& c : cases) {
@@ -311,8 +325,9 @@ TEST(CompactPgnReader, ADrawishPositionRejectsADecidedGame) {
     // Up to 31507 a score is no mate and decides nothing.
     const auto first = [](int score) { return [score](size_t i) { return i == 0 ? score : 400; }; };
     Reader below_mate, mate;
-    EXPECT_EQ(below_mate.read(game("4k3/8/8/4b3/3B4/8/8/4K3 w - - 0 1", "d", scored(KING_WALK, first(31507)))),
-              GameOutcome::Accepted);
+    EXPECT_EQ(
+        below_mate.read(game("4k3/8/8/4b3/3B4/8/8/4K3 w - - 0 1", "d", scored(KING_WALK, first(31507)))),
+        GameOutcome::Accepted);
     EXPECT_EQ(mate.read(game("4k3/8/8/4b3/3B4/8/8/4K3 w - - 0 1", "d", scored(KING_WALK, first(31508)))),
               GameOutcome::Rejected);
 }
@@ -324,14 +339,14 @@ TEST(CompactPgnReader, AKeptGameGivesARecordForEachScoredMoveInRange) {
     settings.max_depth = 30;
     Reader r(settings);
     std::vector<std::string> items = scored(RUY_LOPEZ, white_better(450), 12);
-    items[0] = "e2e4";                // no score
-    items[1] = "e7e5:-450";           // no depth
-    items[2] = "g1f3:32002:20";       // the mark of no score
-    items[3] = "b8c6:-450:5";         // too shallow
-    items[4] = "f1b5+:450:31";        // too deep; the check sign is dropped
-    items[5] = "a7a6:-501:12";        // above the max value
-    items[6] = "b5a4#\r:450:6";       // any trailing signs go
-    items[7] = "g8f6:-500:30";        // both limits included
+    items[0] = "e2e4";           // no score
+    items[1] = "e7e5:-450";      // no depth
+    items[2] = "g1f3:32002:20";  // the mark of no score
+    items[3] = "b8c6:-450:5";    // too shallow
+    items[4] = "f1b5+:450:31";   // too deep; the check sign is dropped
+    items[5] = "a7a6:-501:12";   // above the max value
+    items[6] = "b5a4#\r:450:6";  // any trailing signs go
+    items[7] = "g8f6:-500:30";   // both limits included
     ASSERT_EQ(r.read(game(START_POSITION, "w", items)), GameOutcome::Accepted);
 
     std::vector<Record> expected;
