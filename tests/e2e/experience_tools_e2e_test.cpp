@@ -51,26 +51,29 @@ protected:
         store.for_each_chain([&](Key, const Experience::ExperienceEntry* head) {
             for (const Experience::ExperienceEntry* e = head; e; e = e->next) out.push_back(record_of(*e));
         });
-        std::sort(out.begin(), out.end(),
-                  [](const Record& a, const Record& b) { return std::tie(a.key, a.move) < std::tie(b.key, b.move); });
+        std::sort(out.begin(), out.end(), [](const Record& a, const Record& b) {
+            return std::tie(a.key, a.move) < std::tie(b.key, b.move);
+        });
         return out;
     }
 };
 
 TEST_F(ExperienceToolsEngine, ConvertBuildsExperienceFromGameRecords) {
     std::string game = std::string("{") + Testing::START_POSITION + ",w";
-    for (size_t i = 0; i < RUY_LOPEZ.size(); ++i) game.append(",").append(RUY_LOPEZ[i]).append(i % 2 ? ":-700:14" : ":700:14");
+    for (size_t i = 0; i < RUY_LOPEZ.size(); ++i)
+        game.append(",").append(RUY_LOPEZ[i]).append(i % 2 ? ":-700:14" : ":700:14");
     write("games.txt", game + "}\r\n{" + Testing::START_POSITION + ",w,e2e4:abc:10}\n");
     // The records are read from the working folder, the experience file is
     // placed beside the program.
     const Run r = run({"convert_compact_pgn", "games.txt", "\"out.exp\"", "500", "-1", "12", "14"});
     EXPECT_EQ(r.status, 0);
     const std::string out = path("out.exp");
-    EXPECT_EQ(from(r, "Building"),
-              "Building experience from PGN: \n\tCompact PGN file: games.txt\n\tExperience file : " + out +
-                  "\n\tMax ply         : 500\n\tMax value       : -1\n\tDepth range     : 12 - 14\n\n"
-                  "100.00% -> Games: 2 (errors: 1), WBD: 1/0/0, Moves: 16 (0 with scores, 0 without scores, 16 "
-                  "ignored). Exp size: 0 B\n");
+    EXPECT_EQ(
+        from(r, "Building"),
+        "Building experience from PGN: \n\tCompact PGN file: games.txt\n\tExperience file : " + out +
+            "\n\tMax ply         : 500\n\tMax value       : -1\n\tDepth range     : 12 - 14\n\n"
+            "100.00% -> Games: 2 (errors: 1), WBD: 1/0/0, Moves: 16 (0 with scores, 0 without scores, 16 "
+            "ignored). Exp size: 0 B\n");
     EXPECT_EQ(read_bytes("out.exp"), Experience::experience_signature);
 
     const Run r2 = run({"convert_compact_pgn", "games.txt", "out.exp"});
@@ -91,8 +94,9 @@ TEST_F(ExperienceToolsEngine, ConvertBuildsExperienceFromGameRecords) {
             {p.pos.rule50_adjusted_key(), uint32_t(UCI::parse_move(p.pos, text)), i % 2 ? -700 : 700, 14, 1});
         ASSERT_TRUE(p.play(RUY_LOPEZ[i]));
     }
-    std::sort(expected.begin(), expected.end(),
-              [](const Record& a, const Record& b) { return std::tie(a.key, a.move) < std::tie(b.key, b.move); });
+    std::sort(expected.begin(), expected.end(), [](const Record& a, const Record& b) {
+        return std::tie(a.key, a.move) < std::tie(b.key, b.move);
+    });
     EXPECT_EQ(loaded("out.exp"), expected);
 }
 
@@ -120,8 +124,8 @@ TEST_F(ExperienceToolsEngine, MergeJoinsFilesAndSkipsOnesItHasRead) {
     EXPECT_EQ(r.status, 0);
     const std::string t = path("t.exp"), a = path("a.exp");
     EXPECT_EQ(from(r, "\nMerging"),
-              "\nMerging experience files: \n\t" + t + "\n\t" + a + "\n\t" + a + "\n\t" + t + "\nTarget file: " + t +
-                  "\n\ninfo string " + t +
+              "\nMerging experience files: \n\t" + t + "\n\t" + a + "\n\t" + a + "\n\t" + t +
+                  "\nTarget file: " + t + "\n\ninfo string " + t +
                   " -> Total moves: 1. Total positions: 1. Duplicate moves: 0. Fragmentation: 0.00%\n"
                   "info string " +
                   a +
@@ -151,14 +155,17 @@ TEST_F(ExperienceToolsEngine, WrongArgumentsPrintTheUsageAndWriteNothing) {
          "info string Error",
          "info string Error : Incorrect merge command\n"
          "info string Syntax: merge <filename> <filename1> [filename2] ... [filenameX]\n"
-         "info string The first <filename> is also the target experience file which will contain all the merged "
+         "info string The first <filename> is also the target experience file which will contain all the "
+         "merged "
          "data\n"
          "info string The files <filename1> ... <filenameX> are the other experience files to be merged\n"},
         {{"convert_compact_pgn", "a.txt"}, "Expecting", "Expecting at least 2 arguments, received: 1\n"},
         // Without an operand the words are unknown.
         {{"defrag"}, "Unknown", "Unknown command: 'defrag '. Type help for more information.\n"},
         {{"merge"}, "Unknown", "Unknown command: 'merge '. Type help for more information.\n"},
-        {{"convert_compact_pgn"}, "Unknown", "Unknown command: 'convert_compact_pgn '. Type help for more information.\n"},
+        {{"convert_compact_pgn"},
+         "Unknown",
+         "Unknown command: 'convert_compact_pgn '. Type help for more information.\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + " " + std::to_string(c.args.size()));
@@ -179,7 +186,8 @@ TEST_F(ExperienceToolsEngine, AnAppendDuringAMergeIsKept) {
 
     testing::internal::CaptureStdout();
     Experience::ExperienceData learner;
-    learner.add_learned(make_entry({KB, 2, 20, 10, 1}), Experience::ExperienceData::Source::PrincipalVariation);
+    learner.add_learned(make_entry({KB, 2, 20, 10, 1}),
+                        Experience::ExperienceData::Source::PrincipalVariation);
     EXPECT_TRUE(learner.save(path("t.exp"), false, true));
     testing::internal::GetCapturedStdout();
 

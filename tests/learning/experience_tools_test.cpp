@@ -26,8 +26,9 @@ constexpr Key K1 = 0x1111111111111111ULL, K2 = 0x2222222222222222ULL, K3 = 0x333
               K4 = 0x4444444444444444ULL;
 
 std::vector<Record> sorted(std::vector<Record> v) {
-    std::sort(v.begin(), v.end(),
-              [](const Record& a, const Record& b) { return std::tie(a.key, a.move) < std::tie(b.key, b.move); });
+    std::sort(v.begin(), v.end(), [](const Record& a, const Record& b) {
+        return std::tie(a.key, a.move) < std::tie(b.key, b.move);
+    });
     return v;
 }
 
@@ -86,7 +87,8 @@ protected:
     std::string convert(const std::string& input, const std::string& output,
                         const Experience::CompactPgnSettings& settings = {}) const {
         Testing::init_board_tables();
-        return output_of([&] { Experience::convert_compact_pgn(path(input), path(output), settings, bytes_text); });
+        return output_of(
+            [&] { Experience::convert_compact_pgn(path(input), path(output), settings, bytes_text); });
     }
 
     std::string heading(const std::string& input, const std::string& output) const {
@@ -190,7 +192,8 @@ TEST_F(ExperienceTools, MergeReadsEveryFileOnceWhateverItsName) {
     std::filesystem::create_directory(path("sub"));
     std::filesystem::create_symlink(path("a.exp"), path("sub/link.exp"));
     std::filesystem::create_hard_link(path("t.exp"), path("sub/hard.exp"));
-    const std::string out = merge({"t.exp", "a.exp", "sub/../a.exp", "sub/link.exp", "sub/hard.exp", "t.exp"});
+    const std::string out =
+        merge({"t.exp", "a.exp", "sub/../a.exp", "sub/link.exp", "sub/hard.exp", "t.exp"});
     for (const auto& [name, same] : {std::pair{"sub/../a.exp", "a.exp"}, std::pair{"sub/link.exp", "a.exp"},
                                      std::pair{"sub/hard.exp", "t.exp"}, std::pair{"t.exp", "t.exp"}}) {
         const std::string line =
@@ -205,7 +208,8 @@ TEST_F(ExperienceTools, MergeLeavesATargetThatDoesNotLoadAsItIs) {
     for (const std::string& bytes : {std::string(100, 'x'), v2_file({{K2, 2, 20, 10, 1}}).substr(0, 40)}) {
         write_bytes("t.exp", bytes);
         const std::string out = merge({"t.exp", "a.exp"});
-        EXPECT_NE(out.find("info string The file [" + path("t.exp") + "] is not a valid experience file\n"
+        EXPECT_NE(out.find("info string The file [" + path("t.exp") +
+                           "] is not a valid experience file\n"
                            "info string Merge stopped: the target file [" +
                            path("t.exp") + "] did not load and is left as it is\n"),
                   std::string::npos)
@@ -223,7 +227,8 @@ TEST_F(ExperienceTools, MergeLeavesATargetThatDoesNotLoadAsItIs) {
 TEST_F(ExperienceTools, MergeIntoANewTargetCreatesItOnlyWhenThereIsSomethingToWrite) {
     write_bytes("a.exp", v2_file({{K1, 1, 10, 10, 1}}));
     const std::string out = merge({"t.exp", "a.exp"});
-    EXPECT_NE(out.find("info string Could not open experience file: " + path("t.exp") + "\n"), std::string::npos)
+    EXPECT_NE(out.find("info string Could not open experience file: " + path("t.exp") + "\n"),
+              std::string::npos)
         << out;
     EXPECT_EQ(records_of("t.exp"), (std::vector<Record>{{K1, 1, 10, 10, 1}}));
 
@@ -236,15 +241,16 @@ TEST_F(ExperienceTools, ConversionWritesTheKeptGamesThenDefragments) {
                            ruy_game("b", white_better, depth_10) + "\r\n{" + START + ",w,e2e5:10:10}\n" +
                            ruy_game("d", even, deep_then_shallow));
     const std::string out = path("out.exp");
-    EXPECT_EQ(convert("games.txt", "out.exp"),
-              heading("games.txt", "out.exp") +
-                  "100.00% -> Games: 4 (errors: 1), WBD: 1/0/1, Moves: 48 (48 with scores, 0 without scores, 0 "
-                  "ignored). Exp size: 768 bytes\n"
-                  "Conversion complete\n\nDefragmenting: " +
-                  out + "\ninfo string " + out +
-                  " -> Total moves: 32. Total positions: 16. Duplicate moves: 16. Fragmentation: 50.00%\n"
-                  "info string Saved 16 position(s) and 16 moves to experience file: " +
-                  out + "\n");
+    EXPECT_EQ(
+        convert("games.txt", "out.exp"),
+        heading("games.txt", "out.exp") +
+            "100.00% -> Games: 4 (errors: 1), WBD: 1/0/1, Moves: 48 (48 with scores, 0 without scores, 0 "
+            "ignored). Exp size: 768 bytes\n"
+            "Conversion complete\n\nDefragmenting: " +
+            out + "\ninfo string " + out +
+            " -> Total moves: 32. Total positions: 16. Duplicate moves: 16. Fragmentation: 50.00%\n"
+            "info string Saved 16 position(s) and 16 moves to experience file: " +
+            out + "\n");
     // The deeper record of each move wins: the drawn game's for the first 8.
     EXPECT_EQ(records_of("out.exp"), sorted(ruy_records([](size_t i, Key k, uint32_t m) {
                   return i < 8 ? Record{k, m, 0, 12, 2} : Record{k, m, white_better(i), 10, 2};
@@ -253,12 +259,15 @@ TEST_F(ExperienceTools, ConversionWritesTheKeptGamesThenDefragments) {
 }
 
 TEST_F(ExperienceTools, ConversionAppendsToAnExistingFileAndMergesWithIt) {
-    const std::vector<Record> first = ruy_records([](size_t, Key k, uint32_t m) { return Record{k, m, 5, 20, 3}; });
+    const std::vector<Record> first = ruy_records([](size_t, Key k, uint32_t m) {
+        return Record{k, m, 5, 20, 3};
+    });
     write_bytes("out.exp", v2_file({first[0], {K1, 1, 7, 9, 1}}));
     write("games.txt", ruy_game("w", white_better, depth_10) + "\n");
     convert("games.txt", "out.exp");
-    std::vector<Record> expected = ruy_records(
-        [](size_t i, Key k, uint32_t m) { return i == 0 ? Record{k, m, 5, 20, 4} : Record{k, m, white_better(i), 10, 1}; });
+    std::vector<Record> expected = ruy_records([](size_t i, Key k, uint32_t m) {
+        return i == 0 ? Record{k, m, 5, 20, 4} : Record{k, m, white_better(i), 10, 1};
+    });
     expected.push_back({K1, 1, 7, 9, 1});
     EXPECT_EQ(records_of("out.exp"), sorted(expected));
 }
@@ -267,7 +276,8 @@ TEST_F(ExperienceTools, ConversionOfNothingLeavesAnEmptyExperienceFile) {
     write("games.txt", "");
     write("notes.txt", "no game here\n{" + START + ",d}\n");
     const std::string nothing =
-        "100.00% -> Games: 0 (errors: 0), WBD: 0/0/0, Moves: 0 (0 with scores, 0 without scores, 0 ignored). Exp "
+        "100.00% -> Games: 0 (errors: 0), WBD: 0/0/0, Moves: 0 (0 with scores, 0 without scores, 0 ignored). "
+        "Exp "
         "size: 0 bytes\n";
     EXPECT_EQ(convert("games.txt", "out.exp"), heading("games.txt", "out.exp") + nothing);
     EXPECT_EQ(read_bytes("out.exp"), Experience::experience_signature);
@@ -290,10 +300,14 @@ TEST_F(ExperienceTools, ConversionRefusesOutputsItMustNotWrite) {
     };
     const Case cases[] = {
         {"missing.txt", "out.exp", "Could not open <" + path("missing.txt") + "> for reading"},
-        {"games.txt", "games.txt", "Could not open <" + path("games.txt") + "> for writing: it is the compact PGN file itself"},
-        {"games.txt", "games.exp", "Could not open <" + path("games.exp") + "> for writing: it is the compact PGN file itself"},
-        {"games.txt", "text.exp", "Could not open <" + path("text.exp") + "> for writing: it is not an experience file"},
-        {"games.txt", "no/such/folder.exp", "Could not open <" + path("no/such/folder.exp") + "> for writing"},
+        {"games.txt", "games.txt",
+         "Could not open <" + path("games.txt") + "> for writing: it is the compact PGN file itself"},
+        {"games.txt", "games.exp",
+         "Could not open <" + path("games.exp") + "> for writing: it is the compact PGN file itself"},
+        {"games.txt", "text.exp",
+         "Could not open <" + path("text.exp") + "> for writing: it is not an experience file"},
+        {"games.txt", "no/such/folder.exp",
+         "Could not open <" + path("no/such/folder.exp") + "> for writing"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
@@ -313,12 +327,14 @@ TEST_F(ExperienceTools, ConversionFlushesEvery16MiBWithAProgressLine) {
     const std::string out = convert("games.txt", "out.exp");
     char share[16];
     std::snprintf(share, sizeof share, "%6.2f", 43691.0 * double(game.size()) * 100.0 / double(text.size()));
-    const std::string flushed = std::string(share) +
-                                "% -> Games: 43691 (errors: 0), WBD: 43691/0/0, Moves: 699056 (699056 with scores, 0 "
-                                "without scores, 0 ignored). Exp size: 16777344 bytes\n"
-                                "100.00% -> Games: 43693 (errors: 0), WBD: 43693/0/0, Moves: 699088 (699088 with "
-                                "scores, 0 without scores, 0 ignored). Exp size: 16778112 bytes\n";
-    EXPECT_NE(out.find(heading("games.txt", "out.exp") + flushed + "Conversion complete\n"), std::string::npos)
+    const std::string flushed =
+        std::string(share) +
+        "% -> Games: 43691 (errors: 0), WBD: 43691/0/0, Moves: 699056 (699056 with scores, 0 "
+        "without scores, 0 ignored). Exp size: 16777344 bytes\n"
+        "100.00% -> Games: 43693 (errors: 0), WBD: 43693/0/0, Moves: 699088 (699088 with "
+        "scores, 0 without scores, 0 ignored). Exp size: 16778112 bytes\n";
+    EXPECT_NE(out.find(heading("games.txt", "out.exp") + flushed + "Conversion complete\n"),
+              std::string::npos)
         << out;
     EXPECT_EQ(records_of("out.exp").size(), 16u);
     EXPECT_EQ(read_bytes("out.exp.bak").size(), 26u + 699088u * 24);
