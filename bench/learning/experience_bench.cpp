@@ -2,14 +2,12 @@
 // an incremental save of a thousand learned entries (which includes flushing
 // them to the device). Files live in a temporary folder of their own.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 
+#include "learning/experience_bench_support.h"
 #include "learning/experience_reader.h"
 #include "learning/experience_store.h"
 
@@ -18,13 +16,8 @@ namespace {
 
 using Experience::ExperienceData;
 using Experience::ExperienceEntry;
-
-uint64_t mix(uint64_t x) {
-    x += 0x9E3779B97F4A7C15ULL;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
-    return x ^ (x >> 31);
-}
+using Testing::mix;
+using Testing::QuietOutput;
 
 // Records as learning leaves them: most positions with one move, some with
 // two or three.
@@ -38,32 +31,9 @@ ExperienceEntry sample_entry(uint64_t i) {
     return e;
 }
 
-// Made at first use, removed with everything in it when the program ends.
-struct BenchDir {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("varkon_exp_bench_" + std::to_string(::getpid()));
-    BenchDir() { std::filesystem::create_directories(path); }
-    ~BenchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
-std::filesystem::path bench_dir() {
-    static const BenchDir dir;
-    return dir.path;
-}
-
-// Messages of the store go nowhere while a benchmark runs.
-struct QuietOutput {
-    std::ostringstream sink;
-    std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
-    ~QuietOutput() { std::cout.rdbuf(old); }
-};
-
 void BM_LoadFile(benchmark::State& state) {
     const uint64_t records = uint64_t(state.range(0));
-    const std::string path = (bench_dir() / "load.exp").string();
+    const std::string path = Testing::bench_file("load.exp");
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
         out << Experience::experience_signature;
@@ -88,7 +58,7 @@ BENCHMARK(BM_LoadFile)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRealTime
 
 void BM_IncrementalSave(benchmark::State& state) {
     const uint64_t entries = uint64_t(state.range(0));
-    const std::string path = (bench_dir() / "save.exp").string();
+    const std::string path = Testing::bench_file("save.exp");
     QuietOutput quiet;
     uint64_t round = 0;
     for (auto _ : state) {

@@ -4,19 +4,17 @@
 // the appends and the closing defragmentation included). Files live in a
 // temporary folder of their own.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <sstream>
 #include <string>
 
 #include "board/bitboard.h"
-#include "board/movegen.h"
 #include "board/move_text.h"
+#include "board/movegen.h"
 #include "board/position.h"
 #include "board/random.h"
+#include "learning/experience_bench_support.h"
 #include "learning/experience_reader.h"
 #include "learning/experience_tools.h"
 
@@ -24,36 +22,8 @@ namespace Tavrek {
 namespace {
 
 using Experience::ExperienceEntry;
-
-uint64_t mix(uint64_t x) {
-    x += 0x9E3779B97F4A7C15ULL;
-    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ULL;
-    x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
-    return x ^ (x >> 31);
-}
-
-// Made at first use, removed with everything in it when the program ends.
-struct BenchDir {
-    std::filesystem::path path =
-        std::filesystem::temp_directory_path() / ("varkon_tools_bench_" + std::to_string(::getpid()));
-    BenchDir() { std::filesystem::create_directories(path); }
-    ~BenchDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
-std::string bench_path(const std::string& name) {
-    static const BenchDir dir;
-    return (dir.path / name).string();
-}
-
-// Messages of the tools go nowhere while a benchmark runs.
-struct QuietOutput {
-    std::ostringstream sink;
-    std::streambuf* old = std::cout.rdbuf(sink.rdbuf());
-    ~QuietOutput() { std::cout.rdbuf(old); }
-};
+using Testing::mix;
+using Testing::QuietOutput;
 
 // Records as engines leave them: most positions with one move, some with two
 // or three. Files with different seeds share about half their positions.
@@ -74,7 +44,7 @@ void write_experience_file(const std::string& path, uint64_t records, uint64_t s
 
 void BM_MergeTwoFiles(benchmark::State& state) {
     const uint64_t records = uint64_t(state.range(0));
-    const std::string target = bench_path("target.exp"), source = bench_path("source.exp");
+    const std::string target = Testing::bench_file("target.exp"), source = Testing::bench_file("source.exp");
     write_experience_file(source, records, 1);
     QuietOutput quiet;
     for (auto _ : state) {
@@ -88,7 +58,7 @@ BENCHMARK(BM_MergeTwoFiles)->Arg(1000000)->Unit(benchmark::kMillisecond)->UseRea
 
 void BM_DefragmentMergedFile(benchmark::State& state) {
     const uint64_t records = uint64_t(state.range(0));
-    const std::string target = bench_path("merged.exp"), source = bench_path("source.exp");
+    const std::string target = Testing::bench_file("merged.exp"), source = Testing::bench_file("source.exp");
     write_experience_file(source, records, 1);
     QuietOutput quiet;
     for (auto _ : state) {
@@ -130,7 +100,7 @@ uint64_t write_game_records(const std::string& path, int games, int plies) {
 }
 
 void BM_ConvertCompactPgn(benchmark::State& state) {
-    const std::string input = bench_path("games.txt"), output = bench_path("games.exp");
+    const std::string input = Testing::bench_file("games.txt"), output = Testing::bench_file("games.exp");
     const uint64_t moves = write_game_records(input, int(state.range(0)), 80);
     QuietOutput quiet;
     for (auto _ : state) {
@@ -139,7 +109,8 @@ void BM_ConvertCompactPgn(benchmark::State& state) {
         state.ResumeTiming();
         Experience::convert_compact_pgn(input, output, {}, [](uint64_t b) { return std::to_string(b); });
     }
-    state.counters["moves/s"] = benchmark::Counter(double(moves), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["moves/s"] =
+        benchmark::Counter(double(moves), benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(BM_ConvertCompactPgn)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -17,10 +17,6 @@ namespace {
 
 // What a move item without a depth has as its depth.
 constexpr int32_t NO_DEPTH = -6;
-// A score that stands for no score.
-constexpr int64_t NO_SCORE = 32002;
-// Beyond this, a score is a mate or tablebase score.
-constexpr int64_t DECISIVE_SCORE = 31507;
 constexpr int64_t WINNING_SCORE = 623;
 constexpr int64_t CLEAR_EDGE_SCORE = 312;
 constexpr int64_t SMALL_EDGE_SCORE = 51;
@@ -93,7 +89,7 @@ bool insufficient_material(const Position& pos) {
 bool weigh_score(Evidence& ev, const Position& pos, int32_t s, Result result) {
     const Color us = pos.side_to_move(), them = opponent(us);
     const int64_t size = s < 0 ? -int64_t(s) : int64_t(s);
-    if (size > DECISIVE_SCORE) {
+    if (size > DECISIVE_LIMIT) {
         const Color favoured = s >= 1 ? us : them;
         if (ev.decided ? *ev.decided != favoured : result != favoured) return false;
         ev.decided = favoured;

@@ -12,15 +12,16 @@
 #include <vector>
 
 #include "board/position.h"
+#include "board/types.h"
 #include "learning/experience_entry.h"
 
 namespace Tavrek::Experience {
 
 struct CompactPgnSettings {
     int32_t max_ply = 1000;  // shown, not applied
-    int32_t max_value = 32000;
+    int32_t max_value = MATE_SCORE;
     int32_t min_depth = 4;
-    int32_t max_depth = 246;
+    int32_t max_depth = MAX_SEARCH_PLY;
 
     bool operator==(const CompactPgnSettings&) const = default;
 };

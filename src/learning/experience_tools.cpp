@@ -1,7 +1,5 @@
 #include "learning/experience_tools.h"
 
-#include <algorithm>
-#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -14,54 +12,6 @@
 namespace Tavrek::Experience {
 
 namespace {
-
-// The lines of a text file, read through a buffer, with the offset reached.
-class LineReader {
-public:
-    explicit LineReader(const LockedFile& file) : file_(file), buffer_(size_t(1) << 20) {}
-
-    // The next line without its line feed; false at the end of the file. A
-    // last line without a line feed is still a line.
-    bool next(std::string& line) {
-        line.clear();
-        bool any = false;
-        for (;;) {
-            if (used_ == filled_ && !refill()) return any;
-            any = true;
-            const char* begin = buffer_.data() + used_;
-            const size_t left = filled_ - used_;
-            const void* newline = std::memchr(begin, '\n', left);
-            const size_t n = newline ? size_t(static_cast<const char*>(newline) - begin) : left;
-            line.append(begin, n);
-            used_ += n;
-            if (newline) {
-                ++used_;
-                return true;
-            }
-        }
-    }
-
-    int64_t offset() const { return buffer_offset_ + int64_t(used_); }
-
-private:
-    bool refill() {
-        buffer_offset_ += int64_t(filled_);
-        filled_ = used_ = 0;
-        const int64_t left = file_.size() - buffer_offset_;
-        if (left <= 0) return false;
-        const size_t want = size_t(std::min<int64_t>(left, int64_t(buffer_.size())));
-        // A read error ends the input as its end would.
-        if (!file_.read_at(buffer_.data(), want, buffer_offset_)) return false;
-        filled_ = want;
-        return true;
-    }
-
-    const LockedFile& file_;
-    std::vector<char> buffer_;
-    int64_t buffer_offset_ = 0;  // file offset of buffer_[0]
-    size_t filled_ = 0;
-    size_t used_ = 0;
-};
 
 // The full rewrite of a tool: the store loads the file held, and when that
 // succeeded writes it back through the same hold.
@@ -163,13 +113,13 @@ void convert_compact_pgn(const std::string& input, const std::string& output,
     buffer.reserve(WRITE_BUFFER_BYTES + (size_t(1) << 16));
 
     CompactPgnReader reader(settings);
-    LineReader lines(in);
+    FileReader lines(in);
     uint64_t written = 0;
     const auto progress = [&](double share) {
         print_text(compact_pgn_progress_line(share, reader.counters(), size_text(written)));
     };
     std::string line;
-    while (lines.next(line)) {
+    while (lines.read_line(line)) {
         reader.read_line(line, buffer);
         if (buffer.size() < WRITE_BUFFER_BYTES) continue;
         const uint64_t bytes = buffer.size();

@@ -157,18 +157,21 @@ void FileReader::seek(int64_t offset) {
     filled_ = used_ = 0;
 }
 
+bool FileReader::refill() {
+    buffer_offset_ += int64_t(filled_);
+    filled_ = used_ = 0;
+    const int64_t left = file_.size() - buffer_offset_;
+    if (left <= 0) return false;
+    const size_t want = size_t(std::min<int64_t>(left, int64_t(buffer_.size())));
+    if (!file_.read_at(buffer_.data(), want, buffer_offset_)) return false;
+    filled_ = want;
+    return true;
+}
+
 bool FileReader::read(void* into, size_t bytes) {
     char* out = static_cast<char*>(into);
     while (bytes) {
-        if (used_ == filled_) {
-            buffer_offset_ += int64_t(filled_);
-            filled_ = used_ = 0;
-            const int64_t left = file_.size() - buffer_offset_;
-            if (left <= 0) return false;
-            const size_t want = size_t(std::min<int64_t>(left, int64_t(buffer_.size())));
-            if (!file_.read_at(buffer_.data(), want, buffer_offset_)) return false;
-            filled_ = want;
-        }
+        if (used_ == filled_ && !refill()) return false;
         const size_t n = std::min(bytes, filled_ - used_);
         std::memcpy(out, buffer_.data() + used_, n);
         used_ += n;
@@ -176,6 +179,25 @@ bool FileReader::read(void* into, size_t bytes) {
         bytes -= n;
     }
     return true;
+}
+
+bool FileReader::read_line(std::string& line) {
+    line.clear();
+    bool any = false;
+    for (;;) {
+        if (used_ == filled_ && !refill()) return any;
+        any = true;
+        const char* begin = buffer_.data() + used_;
+        const size_t left = filled_ - used_;
+        const void* newline = std::memchr(begin, '\n', left);
+        const size_t n = newline ? size_t(static_cast<const char*>(newline) - begin) : left;
+        line.append(begin, n);
+        used_ += n;
+        if (newline) {
+            ++used_;
+            return true;
+        }
+    }
 }
 
 std::optional<FileIdentity> file_identity(const std::string& path) {

@@ -81,8 +81,16 @@ public:
     void seek(int64_t offset);
     // Reads exactly `bytes`; false at the end of the file or on an error.
     bool read(void* into, size_t bytes);
+    // The next line without its line feed; false at the end of the file or
+    // on an error. A last line without a line feed is still a line.
+    bool read_line(std::string& line);
+    // The offset of the next byte to be read.
+    int64_t offset() const { return buffer_offset_ + int64_t(used_); }
 
 private:
+    // Moves the buffer on to the bytes after it; false when there are none.
+    bool refill();
+
     const LockedFile& file_;
     std::vector<char> buffer_;
     int64_t buffer_offset_ = 0;  // file offset of buffer_[0]
