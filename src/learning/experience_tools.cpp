@@ -128,7 +128,7 @@ void convert_compact_pgn(const std::string& input, const std::string& output,
         progress(size > 0 ? double(lines.offset()) * 100.0 / double(size) : 100.0);
     }
     const uint64_t bytes = buffer.size();
-    if (!append(buffer)) return;
+    if (bytes && !append(buffer)) return;
     written += bytes;
     progress(100.0);
 
