@@ -7,35 +7,15 @@
 #include <benchmark/benchmark.h>
 
 #include <fstream>
-#include <iostream>
-#include <memory>
-#include <mutex>
 #include <sstream>
 #include <string>
 
-#include "board/bitboard.h"
 #include "nnue/network.h"
-#include "search/thread.h"
-#include "shell/command_input.h"
-#include "shell/command_loop.h"
+#include "shell/bench_session.h"
 #include "shell/options.h"
 
 namespace Tavrek {
 namespace {
-
-void init_engine() {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        init_option_table();
-        init_bitboard_tables();
-        init_position_keys();
-        init_bench_defaults();
-        Eval::NNUE::init("", "");
-        worker_pool.resize(1, 16);
-        new_game_reset("");
-        wait_for_search_idle = wait_for_idle_search;
-    });
-}
 
 // Loads the network the benchmark asks for; false when the dense one is absent.
 bool use_network(bool dense) {
@@ -63,7 +43,7 @@ bool use_network(bool dense) {
 }
 
 void BM_BenchCommand(benchmark::State& state) {
-    init_engine();
+    Testing::init_bench_engine();
     const int threads = int(state.range(0));
     const bool dense = state.range(1) != 0;
     if (!use_network(dense)) {
@@ -73,23 +53,9 @@ void BM_BenchCommand(benchmark::State& state) {
     uint64_t nodes = 0;
     int64_t ms = 0;
     for (auto _ : state) {
-        auto states = std::make_unique<StateList>(1);
-        Position pos;
-        pos.set_from_fen(START_FEN, false, &states->back(), worker_pool.main());
-        std::ostringstream out, err;
-        std::streambuf* old_out = std::cout.rdbuf(out.rdbuf());
-        std::streambuf* old_err = std::cerr.rdbuf(err.rdbuf());
-        std::istringstream args("16 " + std::to_string(threads) + " 13");
-        run_benchmark(pos, args, states);
-        std::cout.rdbuf(old_out);
-        std::cerr.rdbuf(old_err);
-        const std::string report = err.str();
-        auto field = [&](const std::string& key) {
-            const auto p = report.find(key);
-            return p == std::string::npos ? 0ULL : std::stoull(report.substr(p + key.size()));
-        };
-        nodes += field("\nNodes searched  : ");
-        ms += int64_t(field("\nTotal time (ms) : "));
+        const Testing::BenchFigures f = Testing::run_bench_command("16 " + std::to_string(threads) + " 13");
+        nodes += f.nodes;
+        ms += f.ms;
     }
     state.counters["nodes"] = double(nodes) / double(state.iterations());
     state.counters["nodes/s"] = ms > 0 ? 1000.0 * double(nodes) / double(ms) : 0.0;

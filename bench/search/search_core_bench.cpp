@@ -11,9 +11,9 @@
 #include "search/movepick.h"
 #include "search/search.h"
 #include "search/search_driver.h"
-#include "search/thread.h"
 #include "search/time_manager.h"
 #include "search/tt.h"
+#include "search/worker_pool.h"
 
 namespace Tavrek {
 namespace {

@@ -7,7 +7,7 @@
 
 namespace Tavrek {
 
-std::ostream& print_board(std::ostream& os, const Position& pos) {
+std::ostream& print_board(std::ostream& os, const Position& pos, const TablebaseProbes* tablebases) {
     static constexpr const char* separator = "\n +---+---+---+---+---+---+---+---+\n";
     os << separator;
     for (int rank = 7; rank >= 0; --rank) {
@@ -24,9 +24,17 @@ std::ostream& print_board(std::ostream& os, const Position& pos) {
         const Square s = pop_lsb(b);
         os << char('a' + file_of(s)) << char('1' + rank_of(s)) << " ";
     }
-    // The tablebase lines (WDL and DTZ of positions within the registered
-    // tables' piece count and without castling rights) follow here once the
-    // tablebase prober is part of the engine.
+    if (tablebases && pos.count_all() <= tablebases->max_pieces && !pos.castling_rights()) {
+        // The probes make moves: they get a copy with a record of its own.
+        PositionState st;
+        Position probed;
+        probed.set_from_fen(pos.to_fen(), pos.is_chess960(), &st, pos.owner());
+        int32_t wdl_status = 1, dtz_status = 1;
+        const int32_t wdl = tablebases->wdl(probed, &wdl_status);
+        const int32_t dtz = tablebases->dtz(probed, &dtz_status);
+        os << "\nTablebases WDL: " << std::setw(4) << wdl << " (" << wdl_status << ")"
+           << "\nTablebases DTZ: " << std::setw(4) << dtz << " (" << dtz_status << ")";
+    }
     return os;
 }
 

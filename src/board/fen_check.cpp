@@ -73,9 +73,51 @@ std::string check_material(const Piece board[64]) {
     return "";
 }
 
-// The castling field up to the next blank; the rook of each right is found
-// the same way the position reader finds it.
-std::string read_castling(const std::string& fen, size_t& i, const Piece board[64]) {
+// The square of the rook a castling letter names, found the way the position
+// reader finds it, or SQ_NONE when the king or the rook is missing. In
+// standard chess the king must still stand on its own e-file square.
+Square castling_rook(const Piece board[64], char letter, bool chess960) {
+    const char up = char(std::toupper(static_cast<unsigned char>(letter)));
+    const Color col = std::islower(static_cast<unsigned char>(letter)) ? BLACK : WHITE;
+    const Square back = col == WHITE ? 0 : 56;
+    const Piece rook = make_piece(col, ROOK);
+
+    Square king = SQ_NONE;
+    for (Square s = back; s < back + 8; ++s)
+        if (board[s] == make_piece(col, KING)) king = s;
+    if (king == SQ_NONE || (!chess960 && file_of(king) != 4)) return SQ_NONE;
+
+    Square rook_sq = SQ_NONE;
+    if (up == 'K') {
+        for (Square s = back + 7; s >= back && rook_sq == SQ_NONE; --s)
+            if (board[s] == rook) rook_sq = s;
+        if (rook_sq != SQ_NONE && rook_sq < king) rook_sq = SQ_NONE;
+    } else if (up == 'Q') {
+        for (Square s = back; s < back + 8 && rook_sq == SQ_NONE; ++s)
+            if (board[s] == rook) rook_sq = s;
+        if (rook_sq != SQ_NONE && rook_sq > king) rook_sq = SQ_NONE;
+    } else if (board[back + (up - 'A')] == rook)
+        rook_sq = back + (up - 'A');
+    return rook_sq;
+}
+
+bool is_castling_letter(char c) {
+    const char up = char(std::toupper(static_cast<unsigned char>(c)));
+    return up == 'K' || up == 'Q' || (up >= 'A' && up <= 'H');
+}
+
+// Where the castling field starts, or npos when the text has none; the
+// fields before it are separated as fen_error requires.
+size_t castling_field_start(const std::string& fen) {
+    size_t i = 0;
+    while (i < fen.size() && !is_blank(fen[i])) ++i;
+    if (i + 4 > fen.size() || !is_blank(fen[i]) || is_blank(fen[i + 1]) || !is_blank(fen[i + 2]))
+        return std::string::npos;
+    return i + 3;
+}
+
+// The castling field up to the next blank.
+std::string read_castling(const std::string& fen, size_t& i, const Piece board[64], bool chess960) {
     const size_t start = i;
     while (i < fen.size() && !is_blank(fen[i])) ++i;
     const std::string field = fen.substr(start, i - start);
@@ -83,30 +125,17 @@ std::string read_castling(const std::string& fen, size_t& i, const Piece board[6
 
     int wings_seen = 0;
     for (char c : field) {
-        const char up = char(std::toupper(static_cast<unsigned char>(c)));
-        if (up != 'K' && up != 'Q' && (up < 'A' || up > 'H'))
+        if (!is_castling_letter(c))
             return invalid(std::string("unexpected character '") + c + "' in the castling rights");
         const Color col = std::islower(static_cast<unsigned char>(c)) ? BLACK : WHITE;
-        const Square back = col == WHITE ? 0 : 56;
-        const Piece rook = make_piece(col, ROOK);
         const std::string right = std::string("castling right ") + c;
-
+        const Square back = col == WHITE ? 0 : 56;
         Square king = SQ_NONE;
         for (Square s = back; s < back + 8; ++s)
             if (board[s] == make_piece(col, KING)) king = s;
         if (king == SQ_NONE) return invalid(right + " without the king on its back rank");
-
-        Square rook_sq = SQ_NONE;
-        if (up == 'K') {
-            for (Square s = back + 7; s >= back && rook_sq == SQ_NONE; --s)
-                if (board[s] == rook) rook_sq = s;
-            if (rook_sq != SQ_NONE && rook_sq < king) rook_sq = SQ_NONE;
-        } else if (up == 'Q') {
-            for (Square s = back; s < back + 8 && rook_sq == SQ_NONE; ++s)
-                if (board[s] == rook) rook_sq = s;
-            if (rook_sq != SQ_NONE && rook_sq > king) rook_sq = SQ_NONE;
-        } else if (board[back + (up - 'A')] == rook)
-            rook_sq = back + (up - 'A');
+        if (!chess960 && file_of(king) != 4) return invalid(right + " without the king on its square");
+        const Square rook_sq = castling_rook(board, c, chess960);
         if (rook_sq == SQ_NONE) return invalid(right + " without its rook");
 
         const int wing = (col == WHITE ? WHITE_OO : BLACK_OO) << (king < rook_sq ? 0 : 1);
@@ -127,6 +156,28 @@ bool read_counter(const std::string& token, int max, int& value) {
 
 }  // namespace
 
+std::string drop_stale_castling_rights(std::string& fen, bool chess960) {
+    Piece board[64] = {};
+    size_t i = 0;
+    if (!read_placement(fen, i, board).empty()) return "";
+    const size_t start = castling_field_start(fen);
+    if (start == std::string::npos) return "";
+    size_t end = start;
+    while (end < fen.size() && !is_blank(fen[end])) ++end;
+
+    std::string kept, dropped;
+    for (size_t k = start; k < end; ++k) {
+        const char c = fen[k];
+        // Other faults of the field are left for fen_error to refuse.
+        if (!is_castling_letter(c) || castling_rook(board, c, chess960) != SQ_NONE)
+            kept += c;
+        else
+            dropped += c;
+    }
+    if (!dropped.empty()) fen.replace(start, end - start, kept.empty() ? "-" : kept);
+    return dropped;
+}
+
 std::string fen_error(const std::string& fen, bool chess960) {
     if (all_blank_from(fen, 0)) return invalid("empty text");
 
@@ -145,7 +196,7 @@ std::string fen_error(const std::string& fen, bool chess960) {
         if (!is_blank(fen[i]) || is_blank(fen[i + 1]))
             return invalid("fields must be separated by one blank");
         ++i;
-        if (std::string e = read_castling(fen, i, board); !e.empty()) return e;
+        if (std::string e = read_castling(fen, i, board, chess960); !e.empty()) return e;
     }
 
     if (!all_blank_from(fen, i)) {

@@ -96,6 +96,12 @@ public:
     Bitboard castling_path(CastlingRights cr) const { return castling_path_[cr]; }
     int non_pawn_material(Color c) const { return st_->non_pawn_material[c]; }
     int non_pawn_material() const { return st_->non_pawn_material[0] + st_->non_pawn_material[1]; }
+    // Material of the side to move minus the opponent's, pawns at their piece value.
+    int material_balance() const {
+        const Color us = side_to_move_, them = opponent(us);
+        return piece_value[PAWN] * (count(us, PAWN) - count(them, PAWN)) + non_pawn_material(us) -
+               non_pawn_material(them);
+    }
     Piece captured_piece() const { return st_->captured_piece; }
     Bitboard blockers_for_king(Color c) const { return st_->king_blockers[c]; }
     Bitboard pinners(Color c) const { return st_->pinners[c]; }

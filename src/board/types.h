@@ -55,6 +55,8 @@ enum MoveKind : int32_t { NORMAL = 0, PROMOTION = 1 << 14, EN_PASSANT = 2 << 14,
 constexpr Square move_to(Move m) { return m & 0x3F; }
 constexpr Square move_from(Move m) { return (m >> 6) & 0x3F; }
 constexpr int32_t move_kind(Move m) { return m & (3 << 14); }
+// Origin and destination together: the index of the from-to history tables.
+constexpr int from_to(Move m) { return m & 0xFFF; }
 constexpr PieceType promotion_type(Move m) { return PieceType(((m >> 12) & 3) + KNIGHT); }
 constexpr Move make_move(Square from, Square to) { return (from << 6) + to; }
 template <int32_t Kind>

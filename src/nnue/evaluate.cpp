@@ -8,14 +8,13 @@
 namespace Tavrek::Eval {
 
 Value evaluate_position(const Position& pos, const EvalContext& ctx) {
-    const Color us = pos.side_to_move(), them = Color(us ^ 1);
+    const Color us = pos.side_to_move();
     const int64_t r50 = pos.rule50();
     const Key key = pos.rule50_adjusted_key();
 
     // Material with a small perturbation (-3 .. 4) that depends only on the
     // position and its fifty-move counter.
-    const int32_t simple = 208 * (pos.count(us, PAWN) - pos.count(them, PAWN)) + pos.non_pawn_material(us) -
-                           pos.non_pawn_material(them) + int32_t(key & 7) - 3;
+    const int32_t simple = pos.material_balance() + int32_t(key & 7) - 3;
 
     // Wide intermediates: a fifty-move counter from a FEN text is not bounded
     // by the rules, and none of these products may overflow.

@@ -13,6 +13,7 @@
 
 #include "platform/fatal.h"
 #include "platform/memory.h"
+#include "platform/output_lock.h"
 
 namespace Tavrek {
 
@@ -84,9 +85,12 @@ void* map_ordinary_pages(std::uint64_t size, std::size_t& length) {
 void print_line_once(BlockRegistry& reg, bool huge) {
     if (reg.line_printed) return;
     reg.line_printed = true;
-    std::cout << (huge ? "Large Memory Pages    : available" : "Large Memory Pages    : not available")
-              << "\n"
-              << std::endl;
+    // The experience loader may already be printing: the lock keeps its
+    // lines and this one whole.
+    SyncOutput out;
+    out.stream() << (huge ? "Large Memory Pages    : available" : "Large Memory Pages    : not available")
+                 << "\n"
+                 << std::endl;
 }
 
 }  // namespace

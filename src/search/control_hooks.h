@@ -5,6 +5,7 @@
 
 #include "board/position.h"
 #include "board/types.h"
+#include "learning/polyglot_book.h"
 
 namespace Tavrek {
 
@@ -13,29 +14,26 @@ class Thread;
 namespace ControlHooks {
 
 // Returns once a running experience load has ended.
-inline void wait_for_experience_load() {}
+void wait_for_experience_load();
 
 // Move of Polyglot book `book` (1 or 2) for the position: the best-weighted
 // one when `best_move`, else a weighted-random one; none when out of book.
-inline Move probe_book(int book, const Position& pos, bool best_move) {
-    (void)book, (void)pos, (void)best_move;
-    return MOVE_NONE;
+// The position is left as it was found.
+inline Move probe_book(int book, Position& pos, bool best_move) {
+    return (book == 1 ? book1 : book2).probe(pos, best_move);
 }
 
 // Whether the experience store exists and is enabled.
-inline bool experience_enabled() { return false; }
+bool experience_enabled();
 
 // The experience book's choice (it prints one "info" line per candidate).
-inline Move experience_book_move(Position& pos) {
-    (void)pos;
-    return MOVE_NONE;
-}
+Move experience_book_move(Position& pos);
 
 // Learning is paused after a game left the known lines.
-inline bool learning_paused() { return true; }
+bool learning_paused();
 
 // Adds the result of the thread that is played to the experience store.
-inline void record_experience(Thread& best) { (void)best; }
+void record_experience(Thread& best);
 
 }  // namespace ControlHooks
 }  // namespace Tavrek

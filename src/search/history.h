@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "board/types.h"
+#include "search/search_params.h"
 
 namespace Tavrek {
 
@@ -23,13 +24,18 @@ inline void apply_history_bonus(int16_t& h, int bonus) {
     h = int16_t(h + (Limit * bonus - h * std::abs(bonus)) / Divisor);
 }
 
-inline void update_main_history(int16_t& h, int bonus) { apply_history_bonus<7183, 8978>(h, bonus); }
-inline void update_continuation_entry(int16_t& h, int bonus) { apply_history_bonus<29952, 37440>(h, bonus); }
-inline void update_pawn_history(int16_t& h, int bonus) { apply_history_bonus<8192, 10240>(h, bonus); }
-inline void update_capture_history(int16_t& h, int bonus) { apply_history_bonus<10692, 13365>(h, bonus); }
-
-constexpr int history_bonus(int d) { return 364 * d - 438 < 1501 ? 364 * d - 438 : 1501; }
-constexpr int history_malus(int d) { return 452 * d - 452 < 1478 ? 452 * d - 452 : 1478; }
+inline void update_main_history(int16_t& h, int bonus) {
+    apply_history_bonus<Search::MAIN_HISTORY_LIMIT, Search::MAIN_HISTORY_DIVISOR>(h, bonus);
+}
+inline void update_continuation_entry(int16_t& h, int bonus) {
+    apply_history_bonus<Search::CONTINUATION_LIMIT, Search::CONTINUATION_DIVISOR>(h, bonus);
+}
+inline void update_pawn_history(int16_t& h, int bonus) {
+    apply_history_bonus<Search::PAWN_HISTORY_LIMIT, Search::PAWN_HISTORY_DIVISOR>(h, bonus);
+}
+inline void update_capture_history(int16_t& h, int bonus) {
+    apply_history_bonus<Search::CAPTURE_HISTORY_LIMIT, Search::CAPTURE_HISTORY_DIVISOR>(h, bonus);
+}
 
 constexpr int PAWN_HISTORY_SIZE = 512;
 constexpr int CONTINUATION_START = -71;

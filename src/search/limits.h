@@ -51,6 +51,11 @@ struct SearchSettings {
     bool variety = false;
     std::string eval_file;  // network the search checks for ("EvalFile")
 
+    // Tablebase probing.
+    bool syzygy_50_move_rule = true;
+    int32_t syzygy_probe_depth = 1;
+    int32_t syzygy_probe_limit = 7;
+
     // Book and experience choices before the search.
     bool book1 = true;
     int32_t book1_depth = 100;
@@ -59,6 +64,9 @@ struct SearchSettings {
     int32_t book2_depth = 100;
     bool book2_best = false;
     bool experience_book = true;
+    bool experience_book_best_move = true;
+    int32_t experience_book_eval_importance = 5;
+    int32_t experience_book_min_depth = 17;
     int32_t experience_book_max_moves = 100;
     bool experience_readonly = false;
 };

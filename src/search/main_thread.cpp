@@ -14,11 +14,11 @@
 #include "search/pv_info.h"
 #include "search/search_control.h"
 #include "search/skill.h"
-#include "search/thread.h"
 #include "search/time_manager.h"
 #include "search/tt.h"
 #include "search/uci_text.h"
 #include "search/voting.h"
+#include "search/worker_pool.h"
 
 namespace Tavrek {
 
@@ -43,16 +43,6 @@ int64_t saturating_add(int64_t a, int64_t b) {
 
 }  // namespace
 
-Thread* WorkerPool::pick_best_thread() const {
-    std::vector<VoteEntry> entries;
-    entries.reserve(threads.size());
-    for (const Thread* th : threads) {
-        const RootCandidate& rm = th->root_moves[0];
-        entries.push_back({rm.pv[0], rm.score, th->completed_depth, rm.pv.size()});
-    }
-    return threads[choose_best_thread(entries.data(), entries.size())];
-}
-
 void MainThread::poll_limits() {
     // A small node limit is checked more often; the 64-bit quotient is
     // clamped before it narrows.
@@ -73,7 +63,7 @@ void MainThread::search() {
     const Color us = root_pos.side_to_move();
     const int ply = root_pos.game_ply();
 
-    // 1. "go perft": counts, no "bestmove".
+    // "go perft" counts and prints no "bestmove".
     if (search_limits.perft) {
         const uint64_t n = perft_root(root_pos, search_limits.perft);
         SyncOutput out;
@@ -81,24 +71,24 @@ void MainThread::search() {
         return;
     }
 
-    // 2.
+    // The experience store is read by the book and the node searches.
     ControlHooks::wait_for_experience_load();
 
-    // 3.-5.
+    // The time plan, a new table generation, and the network the search needs.
     time_manager.plan(search_limits, search_settings, us, ply);
     transposition_table.new_search();
     Eval::NNUE::verify_network(search_settings.eval_file);
 
     bool played_without_search = false;
     if (root_moves.empty()) {
-        // 6. Checkmate or stalemate
+        // Checkmate or stalemate: nothing to search, "bestmove (none)".
         root_moves.emplace_back(MOVE_NONE);
         SyncOutput out;
         out.stream() << "info depth 0 score "
                      << UCI::format_score(root_pos.checkers() ? -MATE_SCORE : VALUE_DRAW) << std::endl;
         played_without_search = true;
     } else {
-        // 7. Book and experience moves; the first source that offers a move
+        // Book and experience moves; the first source that offers a move
         // decides, and a move that is not a root move is dropped.
         Move book_move = MOVE_NONE;
         const SearchSettings& s = search_settings;
@@ -119,46 +109,45 @@ void MainThread::search() {
             }
             played_without_search = true;
         } else {
-            // 8.-9.
+            // The workers search beside this thread.
             for (Thread* th : worker_pool)
                 if (th != this) th->begin_search();
             Thread::search();
         }
     }
 
-    // 10. "bestmove" of a ponder or infinite search waits for the GUI.
+    // "bestmove" of a ponder or infinite search waits for the GUI.
     while (!worker_pool.stop && (ponder || search_limits.infinite)) std::this_thread::yield();
 
-    // 11.
+    // Every worker must be idle before its result is read.
     worker_pool.stop.exchange(true);
     for (Thread* th : worker_pool)
         if (th != this) th->wait_until_idle();
 
-    // 12. Node budget of the game
+    // With "nodestime" the game has a node budget: what was spent is taken off.
     if (search_limits.npmsec)
         time_manager.available_nodes = saturating_add(
             time_manager.available_nodes, search_limits.inc[us] - int64_t(worker_pool.nodes_searched()));
 
-    // 13.-14.
+    // Voting decides which thread's move is played, when the threads may differ.
     const SkillLevel skill = SkillLevel::from_settings(search_settings);
     Thread* best = this;
     if (search_settings.multi_pv == 1 && !search_limits.depth && !skill.enabled() &&
         root_moves[0].pv[0] != MOVE_NONE)
         best = worker_pool.pick_best_thread();
 
-    // 15.
+    // What a real search found is learned, unless it was weakened or is a variant.
     if (!played_without_search && !ControlHooks::learning_paused() && !best->root_pos.is_chess960() &&
         !search_settings.experience_readonly && !search_settings.limit_strength && best->completed_depth > 3)
         ControlHooks::record_experience(*best);
 
-    // 16.
+    // The next search's time plan starts from this result.
     best_previous_score = best->root_moves[0].score;
     best_previous_average_score = best->root_moves[0].average_score;
 
-    // 17.
+    // The interface must see the line of the move that is played.
     if (best != this) print_pv_info(best->root_pos, best->completed_depth);
 
-    // 18.
     RootCandidate& rm = best->root_moves[0];
     const Move reply = rm.pv[0] != MOVE_NONE ? ponder_move(root_pos, rm) : MOVE_NONE;
     SyncOutput out;

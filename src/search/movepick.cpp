@@ -68,7 +68,7 @@ MoveSelector::MoveSelector(const Position& pos, Move tt_move, Value threshold, c
 template <MoveSelector::Kind K>
 void MoveSelector::score() {
     const Color us = pos_.side_to_move();
-    const Color them = Color(us ^ 1);
+    const Color them = opponent(us);
     const int pk = int(pos_.pawn_key() & (PAWN_HISTORY_SIZE - 1));
 
     Bitboard by_pawn = 0, by_minor = 0, by_rook = 0, threatened = 0;
@@ -92,7 +92,7 @@ void MoveSelector::score() {
         } else if constexpr (K == QUIETS) {
             const PieceType pt = type_of(pc);
             const Bitboard to_bb = square_bb(to);
-            int v = 2 * history_.main_history[us][move & 0xFFF] + 2 * history_.pawn_history[pk][pc][to] +
+            int v = 2 * history_.main_history[us][from_to(move)] + 2 * history_.pawn_history[pk][pc][to] +
                     2 * (*continuation_[0])[pc][to] + (*continuation_[1])[pc][to] +
                     (*continuation_[2])[pc][to] / 4 + (*continuation_[3])[pc][to] +
                     (*continuation_[5])[pc][to];
@@ -117,7 +117,7 @@ void MoveSelector::score() {
             if (is_capture_stage(pos_, move))
                 m->score = piece_value[captured] - int(type_of(pc)) + (1 << 28);
             else
-                m->score = history_.main_history[us][move & 0xFFF] + (*continuation_[0])[pc][to] +
+                m->score = history_.main_history[us][from_to(move)] + (*continuation_[0])[pc][to] +
                            history_.pawn_history[pk][pc][to];
         }
     }

@@ -8,9 +8,9 @@
 #include "platform/output_lock.h"
 #include "search/limits.h"
 #include "search/search_control.h"
-#include "search/thread.h"
 #include "search/tt.h"
 #include "search/uci_text.h"
+#include "search/worker_pool.h"
 
 namespace Tavrek {
 

@@ -4,6 +4,7 @@
 
 #include "search/hooks.h"
 #include "search/search.h"
+#include "search/search_params.h"
 #include "search/search_stats.h"
 #include "search/tt.h"
 
@@ -13,25 +14,25 @@ template <bool PvNode>
 Value quiescence(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value beta, int depth) {
     const int ply = fr->ply;
 
-    // 1. A repetition within reach is at least a draw.
+    // A repetition within reach is at least a draw.
     if (alpha < 0 && pos.has_upcoming_repetition(ply)) {
         alpha = draw_value(th);
         if (alpha >= beta) return alpha;
     }
 
-    // 2. The child's line buffer.
+    // The child's line buffer.
     Move pv[PvNode ? MAX_SEARCH_PLY + 1 : 1];
     if constexpr (PvNode) {
         (fr + 1)->pv = pv;
         fr->pv[0] = MOVE_NONE;
     }
 
-    // 3-4. Draws and the ply limit; the stop flag is left to the node searches.
+    // Draws and the ply limit; the stop flag is left to the node searches.
     fr->in_check = pos.checkers() != 0;
     if (ply <= MAX_SEARCH_PLY - 1 && pos.is_draw(ply)) return VALUE_DRAW;
     if (ply > MAX_SEARCH_PLY - 1) return fr->in_check ? VALUE_DRAW : static_value(th, pos);
 
-    // 5. Table probe; stored depths 0 and -1 mark quiescence results.
+    // Table probe; stored depths 0 and -1 mark quiescence results.
     const int qdepth = fr->in_check || depth >= 0 ? 0 : -1;
     const Key key = pos.rule50_adjusted_key();
     auto [slot, found] = transposition_table.probe(key);
@@ -40,12 +41,12 @@ Value quiescence(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value 
     const Move tt_move = found ? slot->move() : MOVE_NONE;
     const bool pv_flag = found && slot->is_pv();
 
-    // 6. Table cut-off.
+    // A stored bound at quiescence depth or deeper settles a non-PV node.
     if (!PvNode && found && slot->depth() >= qdepth && tt_value != NO_SCORE &&
         (slot->bound() & (tt_value >= beta ? BOUND_LOWER : BOUND_UPPER)))
         return tt_value;
 
-    // 7. Static value and standing pat.
+    // Standing pat: the side to move may decline every capture.
     Value best_value, futility_base;
     if (fr->in_check) {
         best_value = futility_base = -INFINITE_SCORE;
@@ -68,10 +69,10 @@ Value quiescence(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value 
             return best_value;
         }
         alpha = std::max(alpha, best_value);
-        futility_base = fr->static_eval + 200;
+        futility_base = fr->static_eval + QS_FUTILITY_MARGIN;
     }
 
-    // 8. Moves: table move, captures (only recaptures from depth -5 on),
+    // Moves: table move, captures (only recaptures from depth -5 on),
     // quiet checks at depth 0; all evasions in check.
     const Square prev_sq = previous_square(fr);
     const PieceSquareHistory* cont[6] = {
@@ -81,7 +82,6 @@ Value quiescence(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value 
     Move best_move = MOVE_NONE;
     int move_count = 0, quiet_check_evasions = 0;
 
-    // 9. Move loop.
     while (const Move m = picker.next_move()) {
         if (!pos.is_legal(m)) continue;
         const bool check = pos.gives_check(m);
@@ -90,10 +90,10 @@ Value quiescence(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value 
         const Square to = move_to(m);
         ++move_count;
 
-        // 9.2 Pruning.
+        // Captures that cannot raise alpha, and hopeless evasions, are not searched.
         if (best_value >= -DECISIVE_LIMIT && pos.non_pawn_material(us)) {
             if (!check && to != prev_sq && futility_base >= -DECISIVE_LIMIT && move_kind(m) != PROMOTION) {
-                if (move_count > 2) continue;
+                if (move_count > QS_MOVES_BEFORE_FUTILITY) continue;
                 const Value futility_value = futility_base + piece_value[type_of(pos.piece_on(to))];
                 if (futility_value <= alpha) {
                     best_value = std::max(best_value, futility_value);
@@ -103,17 +103,16 @@ Value quiescence(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value 
                     best_value = std::max(best_value, futility_base);
                     continue;
                 }
-                if (futility_base > alpha && !pos.see_at_least(m, 4 * (alpha - futility_base))) {
+                if (futility_base > alpha && !pos.see_at_least(m, QS_SEE_SCALE * (alpha - futility_base))) {
                     best_value = alpha;
                     continue;
                 }
             }
-            if (quiet_check_evasions > 1) break;
+            if (quiet_check_evasions > QS_MAX_QUIET_CHECK_EVASIONS) break;
             if (!capture && (*cont[0])[moved][to] < 0 && (*cont[1])[moved][to] < 0) continue;
-            if (!pos.see_at_least(m, -90)) continue;
+            if (!pos.see_at_least(m, QS_SEE_THRESHOLD)) continue;
         }
 
-        // 9.3-9.4 Make, search, unmake.
         transposition_table.prefetch(pos.key_after_move(m));
         fr->current_move = m;
         fr->continuation = &th.history.continuation_history[fr->in_check][capture][moved][to];
@@ -123,7 +122,6 @@ Value quiescence(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value 
         const Value value = -quiescence<PvNode>(th, pos, fr + 1, -beta, -alpha, depth - 1);
         pos.unmake_move(m);
 
-        // 9.5 Best value and line.
         if (value > best_value) {
             best_value = value;
             if (value > alpha) {
@@ -135,10 +133,9 @@ Value quiescence(Thread& th, Position& pos, SearchFrame* fr, Value alpha, Value 
         }
     }
 
-    // 10. Checkmate.
+    // In check with no evasion: mated.
     if (fr->in_check && best_value == -INFINITE_SCORE) return ply - MATE_SCORE;
 
-    // 11. Store.
     slot->store(key, value_to_table(best_value, ply), pv_flag, best_value >= beta ? BOUND_LOWER : BOUND_UPPER,
                 qdepth, best_move, fr->static_eval);
     return best_value;

@@ -8,6 +8,7 @@
 #include "platform/output_lock.h"
 #include "search/limits.h"
 #include "search/time_manager.h"
+#include "search/worker_pool.h"
 
 namespace Tavrek::Search {
 

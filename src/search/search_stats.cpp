@@ -20,7 +20,7 @@ void reward_quiet_move(Thread& th, const Position& pos, SearchFrame* fr, Move m,
         fr->killers[1] = fr->killers[0];
         fr->killers[0] = m;
     }
-    update_main_history(th.history.main_history[pos.side_to_move()][m & 0xFFF], bonus);
+    update_main_history(th.history.main_history[pos.side_to_move()][from_to(m)], bonus);
     update_continuation_stats(fr, pos.moved_piece(m), move_to(m), bonus);
     const Square prev_sq = previous_square(fr);
     if (prev_sq != SQ_NONE) th.history.counter_moves[pos.piece_on(prev_sq)][prev_sq] = m;
@@ -32,8 +32,8 @@ void update_node_stats(Thread& th, const Position& pos, SearchFrame* fr, Move be
     const Color us = pos.side_to_move();
     const int pk = pawn_index(pos);
     const int qb = history_bonus(depth + 1);
-    const int qm = std::min(452 * depth, 1478);
-    const bool big = best_value > beta + 168;
+    const int qm = history_malus(depth + 1);
+    const bool big = best_value > beta + BIG_CUTOFF_MARGIN;
     const Piece moved = pos.moved_piece(best_move);
     const Square to = move_to(best_move);
 
@@ -45,7 +45,7 @@ void update_node_stats(Thread& th, const Position& pos, SearchFrame* fr, Move be
             const Move q = searched.quiets[i];
             const Piece qpc = pos.moved_piece(q);
             update_pawn_history(h.pawn_history[pk][qpc][move_to(q)], -mm);
-            update_main_history(h.main_history[us][q & 0xFFF], -mm);
+            update_main_history(h.main_history[us][from_to(q)], -mm);
             update_continuation_stats(fr, qpc, move_to(q), -mm);
         }
     } else {

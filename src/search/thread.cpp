@@ -1,21 +1,13 @@
-// Search threads: creation with their own stacks, the park/search handshake,
-// the pool's resize and the resets between searches and games.
+// Search threads: creation with their own stacks and the park/search handshake.
 #include "search/thread.h"
 
-#include <cmath>
 #include <cstring>
 #include <new>
 
 #include "platform/fatal.h"
 #include "platform/numa.h"
-#include "search/hooks.h"
-#include "search/time_manager.h"
-#include "search/tt.h"
 
 namespace Tavrek {
-
-WorkerPool worker_pool;
-int32_t reduction_table[256];
 
 namespace {
 
@@ -93,82 +85,6 @@ void Thread::worker_loop() {
         lock.unlock();
         search();
     }
-}
-
-WorkerPool::~WorkerPool() {
-    // The threads are normally gone after resize(0) at the end of main; a
-    // pool destroyed with threads still parked joins them here.
-    while (!threads.empty()) {
-        delete threads.back();
-        threads.pop_back();
-    }
-}
-
-void WorkerPool::resize(size_t n, size_t hash_mb) {
-    if (!threads.empty()) {
-        main()->wait_until_idle();
-        while (!threads.empty()) {
-            delete threads.back();
-            threads.pop_back();
-        }
-    }
-    if (n == 0) return;
-
-    const bool bind_numa = n > 8;
-    try {
-        threads.reserve(n);
-        while (threads.size() < n) {
-            const size_t idx = threads.size();
-            Thread* t = idx == 0 ? new MainThread(idx, bind_numa) : new Thread(idx, bind_numa);
-            t->root_moves.clear();
-            t->eval_ctx.rating_bonus[WHITE] = t->eval_ctx.rating_bonus[BLACK] = 0;
-            threads.push_back(t);
-        }
-    } catch (const std::bad_alloc&) {
-        fatal_exit("Failed to allocate memory for search thread " + std::to_string(threads.size()) + ".");
-    }
-
-    clear_search_histories();
-    transposition_table.resize(hash_mb, n);
-    build_reduction_table(n);
-}
-
-uint64_t WorkerPool::nodes_searched() const {
-    uint64_t sum = 0;
-    for (const Thread* t : threads) sum += t->nodes.load(std::memory_order_relaxed);
-    return sum;
-}
-
-uint64_t WorkerPool::tb_hits() const {
-    uint64_t sum = 0;
-    for (const Thread* t : threads) sum += t->tb_hits.load(std::memory_order_relaxed);
-    return sum;
-}
-
-void build_reduction_table(size_t thread_count) {
-    const double scale = 20.37 + 0.5 * std::log(double(thread_count));
-    reduction_table[0] = 0;
-    for (int i = 1; i < 256; ++i) reduction_table[i] = int32_t(scale * std::log(double(i)));
-}
-
-void clear_search_histories() {
-    if (worker_pool.empty()) return;
-    for (Thread* t : worker_pool) t->history.clear();
-    MainThread* m = worker_pool.main();
-    m->calls_count = 0;
-    m->best_previous_score = INFINITE_SCORE;
-    m->best_previous_average_score = INFINITE_SCORE;
-    m->previous_time_reduction = 1.0;
-}
-
-void new_game_reset(const std::string& syzygy_path) {
-    if (!worker_pool.empty()) worker_pool.main()->wait_until_idle();
-    time_manager.available_nodes = 0;
-    transposition_table.clear(worker_pool.size());
-    clear_search_histories();
-    SearchHooks::reload_tablebases(syzygy_path);
-    SearchHooks::save_pending_experience();
-    SearchHooks::resume_learning();
 }
 
 }  // namespace Tavrek

@@ -1,17 +1,10 @@
-// The search threads and the pool that owns them.
+// The search threads: a Thread per search thread, the MainThread among them.
 //
-// Defined in thread.cpp (search core): the thread records, their native
-// threads and park/search handshake, WorkerPool::resize, clear_search_histories,
-// new_game_reset and reduction_table.
-//
-// Defined by the search control (iterative.cpp, main_thread.cpp,
-// time_manager.cpp and their neighbours), declared here so that the whole
-// record is in one place:
-//   Thread::search             iterative deepening, aspiration, MultiPV
-//   MainThread::search         perft, time plan, books, voting, "bestmove"
-//   MainThread::poll_limits    called by the node searches
-//   WorkerPool::start_search   root list, per-thread copies, wake-up
-//   WorkerPool::pick_best_thread
+//   thread.cpp          the records, their native threads and the park/search handshake
+//   thread_search.cpp   Thread::search: iterative deepening, aspiration, MultiPV
+//   main_thread.cpp     MainThread::search (perft, time plan, books, voting,
+//                       "bestmove") and MainThread::poll_limits
+// The pool that owns them is in worker_pool.h.
 #pragma once
 
 #include <pthread.h>
@@ -106,6 +99,15 @@ public:
     // searches whenever calls_count has counted down to 0.
     void poll_limits();
 
+    // The experience book: a stored move for the root, chosen by quality
+    // among the deep enough ones, with one "info" line per candidate; none
+    // when nothing qualifies. Before the other threads are woken.
+    Move pick_experience_book_move(Position& pos);
+    // The learning update after the search, with every other thread idle:
+    // the played thread's result and the other threads' moves go to the
+    // experience store, and learning pauses once the game is decided.
+    void record_experience(Thread& best);
+
     double previous_time_reduction = 1.0;
     Value best_previous_score = INFINITE_SCORE;
     Value best_previous_average_score = INFINITE_SCORE;
@@ -114,59 +116,5 @@ public:
     bool stop_on_ponderhit = false;
     std::atomic<bool> ponder{false};  // written only by exchange
 };
-
-class WorkerPool {
-public:
-    WorkerPool() = default;
-    ~WorkerPool();
-    WorkerPool(const WorkerPool&) = delete;
-    WorkerPool& operator=(const WorkerPool&) = delete;
-
-    // Replaces every thread by n new ones (n = 0 only destroys), clears the
-    // histories, resizes the transposition table to hash_mb and rebuilds
-    // reduction_table. Only from the command thread.
-    void resize(size_t n, size_t hash_mb);
-
-    // Stores the limits and settings, builds the root list, gives every thread
-    // its copy of the root and wakes the MainThread; returns at once. Takes
-    // over `states` when it is not null (the caller is left with none).
-    void start_search(Position& pos, std::unique_ptr<StateList>& states, const SearchLimits& limits,
-                      const SearchSettings& settings, bool ponder_mode);
-
-    // The thread whose first root candidate is played.
-    Thread* pick_best_thread() const;
-
-    MainThread* main() const { return static_cast<MainThread*>(threads.front()); }
-    size_t size() const { return threads.size(); }
-    bool empty() const { return threads.empty(); }
-    Thread* operator[](size_t i) const { return threads[i]; }
-    std::vector<Thread*>::const_iterator begin() const { return threads.begin(); }
-    std::vector<Thread*>::const_iterator end() const { return threads.end(); }
-
-    uint64_t nodes_searched() const;
-    uint64_t tb_hits() const;
-
-    std::atomic<bool> stop{false};            // polled at every node; written by exchange
-    std::atomic<bool> increase_depth{true};   // false: the next iteration searches again
-    std::unique_ptr<StateList> setup_states;  // taken over at the last search start that brought one
-
-    std::vector<Thread*> threads;  // owned; element 0 is the MainThread
-};
-
-extern WorkerPool worker_pool;
-
-// Late-move reduction bases, entry i = trunc((20.37 + 0.5 ln threads) ln i),
-// entry 0 = 0. Rebuilt by WorkerPool::resize. // [depth or move count]
-extern int32_t reduction_table[256];
-void build_reduction_table(size_t thread_count);
-
-// Start values of every thread's tables and of the MainThread's carried-over
-// results. Only while every thread is idle.
-void clear_search_histories();
-
-// "ucinewgame", "Clear Hash", "bench" and start-up: waits for the MainThread,
-// then clears the node budget, the table and the histories and hands the
-// new game to the tablebases and the experience store.
-void new_game_reset(const std::string& syzygy_path);
 
 }  // namespace Tavrek

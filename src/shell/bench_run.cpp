@@ -4,7 +4,7 @@
 
 #include "nnue/eval_report.h"
 #include "platform/clock.h"
-#include "search/thread.h"
+#include "search/worker_pool.h"
 #include "shell/bench.h"
 #include "shell/command_input.h"
 #include "shell/command_loop.h"
@@ -22,6 +22,7 @@ void run_benchmark(Position& pos, std::istream& args, std::unique_ptr<StateList>
     int64_t start = monotonic_ms();
     uint64_t nodes = 0;
     size_t number = 1;
+    bool position_set = true;
     for (const std::string& command : commands) {
         std::istringstream is(command);
         std::string word;
@@ -29,7 +30,9 @@ void run_benchmark(Position& pos, std::istream& args, std::unique_ptr<StateList>
         if (word == "go" || word == "eval") {
             std::cerr << "\nPosition: " << number++ << "/" << total << " (" << pos.to_fen() << ")"
                       << std::endl;
-            if (word == "go") {
+            if (word == "go" && !position_set) {
+                answer_go_without_position();
+            } else if (word == "go") {
                 handle_go(pos, is, states);
                 // A limit type that never ends by itself ("infinite",
                 // "ponder") is stopped rather than blocking the run.
@@ -42,7 +45,8 @@ void run_benchmark(Position& pos, std::istream& args, std::unique_ptr<StateList>
         } else if (word == "setoption") {
             handle_setoption(is);
         } else if (word == "position") {
-            handle_position(pos, is, states);
+            const PositionCommand result = handle_position(pos, is, states);
+            if (result != PositionCommand::Ignored) position_set = result == PositionCommand::Set;
         } else if (word == "ucinewgame") {
             new_game_reset(option_by_name("SyzygyPath").value());
             start = monotonic_ms();  // clearing and option changes are not counted

@@ -5,7 +5,7 @@
 #include <sstream>
 
 #include "search/limits.h"
-#include "search/thread.h"
+#include "search/worker_pool.h"
 
 namespace Tavrek {
 

@@ -2,20 +2,26 @@
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 #include "board/board_print.h"
 #include "board/fen_check.h"
 #include "board/move_text.h"
+#include "learning/experience_learning.h"
+#include "learning/experience_store.h"
 #include "nnue/eval_report.h"
 #include "nnue/network.h"
 #include "platform/output_lock.h"
-#include "search/thread.h"
+#include "search/worker_pool.h"
 #include "shell/bench.h"
 #include "shell/command_input.h"
 #include "shell/engine_id.h"
+#include "shell/experience_commands.h"
 #include "shell/go.h"
 #include "shell/help_text.h"
 #include "shell/options.h"
+#include "shell/tool_commands.h"
+#include "syzygy/probe.h"
 
 namespace Tavrek {
 
@@ -33,7 +39,7 @@ void print_block(const std::string& text) {
 
 }  // namespace
 
-void handle_position(Position& pos, std::istringstream& is, std::unique_ptr<StateList>& states) {
+PositionCommand handle_position(Position& pos, std::istringstream& is, std::unique_ptr<StateList>& states) {
     std::string token, fen;
     is >> token;
     if (token == "startpos") {
@@ -42,16 +48,21 @@ void handle_position(Position& pos, std::istringstream& is, std::unique_ptr<Stat
     } else if (token == "fen") {
         while (is >> token && token != "moves") fen += token + " ";
     } else
-        return;
+        return PositionCommand::Ignored;
 
     bool chess960 = chess960_enabled();
+    // Dropped letters are worth a line only when the rest of the text is accepted.
+    const std::string dropped = drop_stale_castling_rights(fen, chess960);
     if (std::string error = fen_error(fen, chess960); !error.empty()) {
         print_block("info string " + error);
-        return;
+        return PositionCommand::Refused;
     }
+    if (!dropped.empty())
+        print_block("info string Castling rights " + dropped + " ignored: king or rook not on its square");
 
     states = std::make_unique<StateList>(1);
     pos.set_from_fen(fen, chess960, &states->back(), main_thread_owner());
+    const Key setup_key = pos.rule50_adjusted_key();
 
     while (is >> token) {
         Move m = UCI::parse_move(pos, token);
@@ -59,6 +70,10 @@ void handle_position(Position& pos, std::istringstream& is, std::unique_ptr<Stat
         states->emplace_back();
         pos.make_move(m, states->back(), pos.gives_check(m));
     }
+
+    // A game from its very start may be learned from again.
+    if (setup_key == START_POSITION_KEY && pos.game_ply() == 0) Experience::learning_paused = false;
+    return PositionCommand::Set;
 }
 
 namespace {
@@ -67,6 +82,13 @@ namespace {
 struct Session {
     Position pos;
     std::unique_ptr<StateList> states;
+    // False after a refused "position" until one is accepted: the board still
+    // holds the previous position, which the interface no longer expects.
+    bool position_set = true;
+    // The tools take their operands from the program's arguments after the
+    // tool's word, not from the joined line, and only when there is one.
+    std::vector<std::string> tool_arguments;
+    bool tools_allowed = false;
 };
 
 // Runs one command; the words are tested in a fixed order, the first match wins.
@@ -84,22 +106,28 @@ void execute(Session& s, const std::string& word, std::istringstream& is, const 
         sync_output_end(os);
     } else if (word == "setoption")
         handle_setoption(is);
-    else if (word == "go")
-        handle_go(pos, is, s.states);
-    else if (word == "position")
-        handle_position(pos, is, s.states);
-    else if (word == "ucinewgame") {
+    else if (word == "go") {
+        if (s.position_set)
+            handle_go(pos, is, s.states);
+        else
+            answer_go_without_position();
+    } else if (word == "position") {
+        const PositionCommand result = handle_position(pos, is, s.states);
+        if (result != PositionCommand::Ignored) s.position_set = result == PositionCommand::Set;
+    } else if (word == "ucinewgame") {
         wait_for_idle_search();
         new_game_reset(option_by_name("SyzygyPath").value());
-    } else if (word == "isready")
+    } else if (word == "isready") {
+        if (Experience::experience_store) Experience::experience_store->wait_for_load();
         print_block("readyok");
-    else if (word == "flip")
+    } else if (word == "flip")
         pos.flip_colours();
     else if (word == "bench")
         run_benchmark(pos, is, s.states);
     else if (word == "d") {
+        const TablebaseProbes tablebases = Syzygy::board_printout_probes();
         std::ostream& os = sync_output_begin();
-        print_board(os, pos) << std::endl;
+        print_board(os, pos, &tablebases) << std::endl;
         sync_output_end(os);
     } else if (word == "eval") {
         wait_for_idle_search();
@@ -107,6 +135,14 @@ void execute(Session& s, const std::string& word, std::istringstream& is, const 
                                 worker_pool.empty() ? nullptr : &worker_pool.main()->eval_ctx);
     } else if (word == "compiler")
         print_block(compiler_info_text());
+    else if (s.tools_allowed && word == "defrag")
+        defragment_experience_file(s.tool_arguments);
+    else if (s.tools_allowed && word == "merge")
+        merge_experience_files(s.tool_arguments);
+    else if (word == "exp" || word == "expex")
+        show_experience(pos, word == "expex");
+    else if (s.tools_allowed && word == "convert_compact_pgn")
+        convert_compact_pgn_files(s.tool_arguments);
     else if (word == "export_net") {
         std::string rest;
         std::getline(is, rest);
@@ -120,11 +156,14 @@ void execute(Session& s, const std::string& word, std::istringstream& is, const 
 }  // namespace
 
 void command_loop(int argc, char* argv[]) {
-    Session s{Position(), std::make_unique<StateList>(1)};
+    Session s;
+    s.states = std::make_unique<StateList>(1);
     s.pos.set_from_fen(START_FEN, false, &s.states->back(), main_thread_owner());
 
     std::string args_line;
     for (int i = 1; i < argc; ++i) args_line += std::string(argv[i]) + " ";
+    s.tools_allowed = argc > 2;
+    if (s.tools_allowed) s.tool_arguments.assign(argv + 2, argv + argc);
 
     std::string line, word;
     do {

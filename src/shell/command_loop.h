@@ -15,8 +15,12 @@ constexpr Key START_POSITION_KEY = 0xb4d30cd15a43432dULL;
 // joined command line once.
 void command_loop(int argc, char* argv[]);
 
-// "position startpos|fen <fen> [moves ...]". An invalid FEN prints one
-// "info string " line and leaves the position and its states unchanged.
-void handle_position(Position& pos, std::istringstream& is, std::unique_ptr<StateList>& states);
+enum class PositionCommand { Set, Refused, Ignored };
+
+// "position startpos|fen <fen> [moves ...]". Stale castling letters are
+// dropped with one "info string " line; an invalid FEN prints one
+// "info string " line and leaves the position and its states unchanged
+// (Refused). Ignored: neither "startpos" nor "fen" followed the word.
+PositionCommand handle_position(Position& pos, std::istringstream& is, std::unique_ptr<StateList>& states);
 
 }  // namespace Tavrek

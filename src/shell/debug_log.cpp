@@ -50,10 +50,10 @@ Tie::int_type Tie::overflow(int_type c) {
     return written;
 }
 
-DebugLogger::DebugLogger(std::istream& in, std::ostream& out)
-    : in(in),
-      out(out),
-      input_tie(in.rdbuf(), log_file.rdbuf(), state),
+DebugLogger::DebugLogger(std::istream& input, std::ostream& output)
+    : in(input),
+      out(output),
+      input_tie(input.rdbuf(), log_file.rdbuf(), state),
       output_tie(out.rdbuf(), log_file.rdbuf(), state) {}
 
 DebugLogger::~DebugLogger() { switch_to(""); }

@@ -28,8 +28,8 @@ struct DebugLogState {
 // logged with ">> ") or overflow (output, logged with "<< ").
 class Tie : public std::streambuf {
 public:
-    Tie(std::streambuf* stream_buffer, std::streambuf* log_buffer, DebugLogState& state)
-        : stream_buffer(stream_buffer), log_buffer(log_buffer), state(state) {}
+    Tie(std::streambuf* stream, std::streambuf* log, DebugLogState& shared_state)
+        : stream_buffer(stream), log_buffer(log), state(shared_state) {}
 
     std::streambuf* const stream_buffer;  // the standard stream's own buffer, not owned
     std::streambuf* const log_buffer;     // the log file's buffer, not owned

@@ -5,12 +5,15 @@
 
 #include "board/bitboard.h"
 #include "board/position.h"
+#include "learning/experience_store.h"
+#include "learning/polyglot_book.h"
 #include "nnue/network.h"
 #include "platform/paths.h"
-#include "search/thread.h"
+#include "search/worker_pool.h"
 #include "shell/command_input.h"
 #include "shell/command_loop.h"
 #include "shell/engine_id.h"
+#include "shell/experience_commands.h"
 #include "shell/options.h"
 #include "shell/program_paths.h"
 #include "shell/system_info.h"
@@ -33,14 +36,20 @@ int run_engine(int argc, char* argv[]) {
     setup_program_paths(start_path, current_working_directory(), executable_path());
     print_system_info();
 
-    // 4. Options, then the board tables (read-only from here on).
+    // 4. Options, then the board tables (read-only from here on), then the
+    //    experience store, whose file loads on a thread of its own.
     init_option_table();
     init_bitboard_tables();
     init_position_keys();
+    connect_experience_options();
+    apply_experience_options();
 
     // 5. The search threads with their table, then a fresh game. From here on
     //    commands that change what a search reads first wait for it to end.
     worker_pool.resize(size_t(option_by_name("Threads").as_int()), size_t(option_by_name("Hash").as_int()));
+    // The opening books load between the two, each from its file option.
+    book1.init(option_by_name("Book1 File").value());
+    book2.init(option_by_name("Book2 File").value());
     new_game_reset(option_by_name("SyzygyPath").value());
     wait_for_search_idle = wait_for_idle_search;
 
@@ -52,8 +61,11 @@ int run_engine(int argc, char* argv[]) {
     command_loop(argc, argv);
 
     // Shut-down: a search the command line started runs to its limit (one that
-    // has none is stopped) and prints its "bestmove"; then the threads go.
+    // has none is stopped) and prints its "bestmove"; only then is what it
+    // learned saved and the store dropped, and then the threads go.
     finish_search_without_input();
+    Experience::save_pending();
+    Experience::destroy_store();
     worker_pool.resize(0, 0);
     return 0;
 }

@@ -4,8 +4,9 @@
 
 #include "board/move_text.h"
 #include "platform/clock.h"
-#include "search/thread.h"
+#include "platform/output_lock.h"
 #include "search/uci_text.h"
+#include "search/worker_pool.h"
 #include "shell/command_input.h"
 #include "shell/options.h"
 
@@ -75,10 +76,23 @@ SearchSettings read_search_settings() {
     s.book2_depth = num("Book2 Depth");
     s.book2_best = on("Book2 BestBookMove");
     s.experience_book = on("Experience Book");
+    s.experience_book_best_move = on("Experience Book Best Move");
+    s.experience_book_eval_importance = num("Experience Book Eval Importance");
+    s.experience_book_min_depth = num("Experience Book Min Depth");
     s.experience_book_max_moves = num("Experience Book Max Moves");
     s.experience_readonly = on("Experience Readonly");
     s.eval_file = option_by_name("EvalFile").value();
+    s.syzygy_50_move_rule = on("Syzygy50MoveRule");
+    s.syzygy_probe_depth = num("SyzygyProbeDepth");
+    s.syzygy_probe_limit = num("SyzygyProbeLimit");
     return s;
+}
+
+void answer_go_without_position() {
+    wait_for_idle_search();
+    SyncOutput out;
+    out.stream() << "info string No valid position is set; send a position command first" << std::endl;
+    out.stream() << "bestmove (none)" << std::endl;
 }
 
 void handle_go(Position& pos, std::istringstream& is, std::unique_ptr<StateList>& states) {

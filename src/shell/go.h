@@ -27,4 +27,8 @@ SearchSettings read_search_settings();
 // list is handed to the search, leaving the caller without one.
 void handle_go(Position& pos, std::istringstream& is, std::unique_ptr<StateList>& states);
 
+// "go" after a refused "position": one "info string " line and "bestmove
+// (none)", without searching the board the interface did not set.
+void answer_go_without_position();
+
 }  // namespace Tavrek

@@ -4,10 +4,13 @@
 // that has no handler yet is still seen by later readers.
 #include "shell/option_handlers.h"
 
-#include "search/thread.h"
+#include "learning/polyglot_book.h"
 #include "search/tt.h"
+#include "search/worker_pool.h"
 #include "shell/debug_log.h"
+#include "shell/experience_commands.h"
 #include "shell/options.h"
+#include "syzygy/registry.h"
 
 namespace Tavrek {
 
@@ -26,21 +29,16 @@ void on_hash_changed(const Option& option) {
 
 void on_clear_hash(const Option& option) { new_game_reset(option_by_name("SyzygyPath").value()); }
 
-// To fill with the tablebase registry: Syzygy::reload with a copy of option.value().
-void on_syzygy_path(const Option& option) {}
+void on_syzygy_path(const Option& option) { Syzygy::reload(option.value()); }
 
-// To fill with the opening books: disable book1, then load option.value() unless it is
-// empty or "<empty>".
-void on_book1_file(const Option& option) {}
+// The path is used as typed, relative to the working directory; "<empty>" or
+// an empty value leaves the book disabled.
+void on_book1_file(const Option& option) { book1.init(option.value()); }
 
-// To fill with the opening books: disable book2, then load option.value() unless it is
-// empty or "<empty>".
-void on_book2_file(const Option& option) {}
+void on_book2_file(const Option& option) { book2.init(option.value()); }
 
-// To fill with the experience store: Experience::init.
-void on_experience_enabled(const Option& option) {}
+void on_experience_enabled(const Option& option) { apply_experience_options(); }
 
-// To fill with the experience store: Experience::init.
-void on_experience_file(const Option& option) {}
+void on_experience_file(const Option& option) { apply_experience_options(); }
 
 }  // namespace Tavrek

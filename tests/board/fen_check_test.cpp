@@ -52,6 +52,7 @@ TEST_F(FenCheck, MalformedTextIsRefusedWithItsReason) {
         {"4k3/8/8/8/8/8/8/4K2R w Q - 0 1", "castling right Q without its rook"},
         {"4k3/8/8/8/8/8/8/4K2R w k - 0 1", "castling right k without its rook"},
         {"4k3/8/8/8/8/8/4K3/7R w K - 0 1", "without the king on its back rank"},
+        {"4k3/8/8/8/8/8/8/5K1R w K - 0 1", "castling right K without the king on its square"},
         {"4k3/8/8/8/8/8/8/4K2R w C - 0 1", "castling right C without its rook"},
         {"4k3/8/8/8/8/8/8/4K2R w KK - 0 1", "repeats a right"},
         {"4k3/8/8/8/8/8/8/4K2R w KX - 0 1", "unexpected character 'X' in the castling"},
@@ -101,6 +102,43 @@ TEST_F(FenCheck, WellFormedTextIsAccepted) {
         "1r2k1rr/8/8/8/8/8/8/1R2K1RR w GBgb - 0 1",
     };
     for (const char* fen : good) EXPECT_EQ(fen_error(fen, true), "") << fen;
+}
+
+TEST_F(FenCheck, StaleCastlingLettersAreDropped) {
+    struct Case {
+        const char* fen;
+        bool chess960;
+        const char* after;
+        const char* dropped;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"4k3/8/8/8/8/8/8/4K3 w KQkq - 0 1",       false, "4k3/8/8/8/8/8/8/4K3 w - - 0 1",       "KQkq"},
+        {"r3k3/8/8/8/8/8/8/4K2R w KQkq - 0 1",     false, "r3k3/8/8/8/8/8/8/4K2R w Kq - 0 1",    "Qk"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1",   false, "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1", ""},
+        // a rook that stands on the wrong side of the king is not the right's rook
+        {"4k3/8/8/8/8/8/8/R3K3 w K - 0 1",         false, "4k3/8/8/8/8/8/8/R3K3 w - - 0 1",      "K"},
+        // in standard chess the king must stand on e1 / e8; in Chess960 anywhere
+        {"4k3/8/8/8/8/8/8/5K1R w K - 0 1",         false, "4k3/8/8/8/8/8/8/5K1R w - - 0 1",      "K"},
+        {"4k3/8/8/8/8/8/8/5K1R w K - 0 1",         true,  "4k3/8/8/8/8/8/8/5K1R w K - 0 1",      ""},
+        {"rk2r3/8/8/8/8/8/8/RK2R3 w EAHea - 0 1",  true,  "rk2r3/8/8/8/8/8/8/RK2R3 w EAea - 0 1", "H"},
+        {"4k3/8/8/8/8/8/4K3/7R w K - 0 1",         false, "4k3/8/8/8/8/8/4K3/7R w - - 0 1",      "K"},
+        // other faults are left for the check to refuse
+        {"4k3/8/8/8/8/8/8/4K2R w KK - 0 1",        false, "4k3/8/8/8/8/8/8/4K2R w KK - 0 1",     ""},
+        {"4k3/8/8/8/8/8/8/4K2R w KX - 0 1",        false, "4k3/8/8/8/8/8/8/4K2R w KX - 0 1",     ""},
+        {"4k3/8/8/8/8/8/8/4K3  w K - 0 1",         false, "4k3/8/8/8/8/8/8/4K3  w K - 0 1",      ""},
+        {"4k3/8/8/8/8/8/8 w K - 0 1",              false, "4k3/8/8/8/8/8/8 w K - 0 1",           ""},
+        {"4k3/8/8/8/8/8/8/4K3 w",                  false, "4k3/8/8/8/8/8/8/4K3 w",               ""},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        std::string fen = c.fen;
+        EXPECT_EQ(drop_stale_castling_rights(fen, c.chess960), c.dropped) << c.fen;
+        EXPECT_EQ(fen, c.after) << c.fen;
+        if (*c.dropped) {
+            EXPECT_EQ(fen_error(fen, c.chess960), "") << fen;
+        }
+    }
 }
 
 TEST_F(FenCheck, AcceptedTextSetsUpAUsablePosition) {

@@ -70,6 +70,17 @@ TEST_F(MoveGeneration, CastlingThroughAnAttackedSquareIsGeneratedThenRemoved) {
     EXPECT_FALSE(contains(texts(tp.pos, generate_legal), "e1g1"));
 }
 
+TEST_F(MoveGeneration, Chess960CastlingRookThatShieldsTheKingCannotCastle) {
+    // The b1 rook stands between the king and the a1 rook: castling would
+    // take the shield away and leave the king on c1 in check.
+    TestPosition tp("7k/8/8/8/8/8/8/rRK5 w B - 0 1", true);
+    ASSERT_EQ(tp.pos.castling_rights(), WHITE_OOO);
+    EXPECT_FALSE(contains(texts(tp.pos, generate_legal), "c1b1"));
+    // Without the enemy rook the same castling is legal.
+    TestPosition free("7k/8/8/8/8/8/8/1RK5 w B - 0 1", true);
+    EXPECT_TRUE(contains(texts(free.pos, generate_legal), "c1b1"));
+}
+
 TEST_F(MoveGeneration, DoubleCheckAllowsOnlyKingMoves) {
     TestPosition tp("4k3/8/8/8/8/5n2/8/R3K2r w Q - 0 1");
     ASSERT_TRUE(more_than_one(tp.pos.checkers()));

@@ -12,11 +12,16 @@ namespace {
 
 const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
+// The test directory holds no experience file, and the loader thread reports
+// that at no fixed place in the output; the line is dropped here.
 std::string run(const std::string& input, const std::vector<std::string>& args = {}, int* status = nullptr) {
     std::string out;
     int rc = run_engine(args, input, out);
     if (status) *status = rc;
-    return out;
+    std::string kept;
+    for (const auto& l : split_lines(out))
+        if (l != "info string Could not open experience file: Varkon.exp") kept += l + "\n";
+    return kept;
 }
 
 // The "Fen: " lines that "d" printed, in order.
@@ -32,6 +37,14 @@ std::vector<std::string> lines_starting(const std::string& out, const std::strin
     for (auto& l : split_lines(out))
         if (l.rfind(prefix, 0) == 0) result.push_back(l);
     return result;
+}
+
+// The output after the first "readyok": what the commands that follow an
+// opening "isready" printed, without the start-up text (which holds "info
+// string" lines of its own, such as a book file that is not there).
+std::string after_readyok(const std::string& out) {
+    const size_t at = out.find("readyok\n");
+    return at == std::string::npos ? std::string() : out.substr(at + 8);
 }
 
 TEST(CommandLoop, IgnoredLinesProduceNoOutput) {
@@ -104,7 +117,8 @@ TEST(CommandLoop, PositionCommandForms) {
 }
 
 TEST(CommandLoop, PositionWithoutStartposOrFenChangesNothing) {
-    std::string out = run("position startpos moves d2d4\nposition\nposition xyz\nd\nquit\n");
+    std::string out =
+        after_readyok(run("isready\nposition startpos moves d2d4\nposition\nposition xyz\nd\nquit\n"));
     ASSERT_EQ(fens(out).size(), 1u);
     EXPECT_EQ(fens(out)[0], "rnbqkbnr/pppppppp/8/8/3P4/8/PPP1PPPP/RNBQKBNR b KQkq - 0 1");
     EXPECT_TRUE(lines_starting(out, "info string").empty());
@@ -120,19 +134,43 @@ TEST(CommandLoop, InvalidFenIsRejectedAndTheBoardKept) {
         "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKKNR w KQkq - 0 1",
         "4k2R/8/8/8/8/8/8/4K3 w - - 0 1",
         "P3k3/8/8/8/8/8/8/4K3 w - - 0 1",
-        "4k3/8/8/8/8/8/8/4K3 w KQ - 0 1",
         "4k3/8/8/8/8/8/8/4K3 w - - -5 1",
         "QQQQQQQQ/QQQQQQQQ/QQQQkQQQ/8/8/8/8/4K3 w - - 0 1",
     };
     for (const char* fen : bad) {
-        std::string out =
-            run("position startpos moves e2e4\nposition fen " + std::string(fen) + " moves e7e5\nd\nquit\n");
+        std::string out = after_readyok(run("isready\nposition startpos moves e2e4\nposition fen " +
+                                            std::string(fen) + " moves e7e5\nd\nquit\n"));
         auto errors = lines_starting(out, "info string ");
         ASSERT_EQ(errors.size(), 1u) << "FEN: " << fen;
         EXPECT_NE(errors[0].find("FEN"), std::string::npos) << errors[0];
         ASSERT_EQ(fens(out).size(), 1u) << fen;
         EXPECT_EQ(fens(out)[0], "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1") << fen;
     }
+}
+
+TEST(CommandLoop, StaleCastlingLettersAreDroppedWithOneLine) {
+    std::string out =
+        after_readyok(run("isready\nposition fen r3k3/8/8/8/8/8/8/4K2R w KQkq - 0 1 moves e1f1\nd\nquit\n"));
+    const auto notes = lines_starting(out, "info string ");
+    ASSERT_EQ(notes.size(), 1u) << out;
+    EXPECT_EQ(notes[0], "info string Castling rights Qk ignored: king or rook not on its square");
+    ASSERT_EQ(fens(out).size(), 1u);
+    EXPECT_EQ(fens(out)[0], "r3k3/8/8/8/8/8/8/5K1R b q - 1 1");  // the moves were played
+}
+
+TEST(CommandLoop, GoAfterARefusedPositionSearchesNothing) {
+    std::string out =
+        run("position startpos moves e2e4\nposition fen 8/8/8/8 w - - 0 1\ngo depth 3\n"
+            "position startpos moves e2e4\ngo depth 1\nquit\n");
+    const auto best = lines_starting(out, "bestmove");
+    ASSERT_EQ(best.size(), 2u) << out;
+    EXPECT_EQ(best[0], "bestmove (none)");
+    // The refused text is reported once, and so is the go that had no position.
+    EXPECT_EQ(lines_starting(out, "info string No valid position is set").size(), 1u);
+    EXPECT_EQ(lines_starting(out, "info string Invalid FEN").size(), 1u);
+    // The next accepted position is searched again: black answers e2e4.
+    ASSERT_GE(best[1].size(), 13u);
+    EXPECT_TRUE(best[1][10] == '7' || best[1][10] == '8') << best[1];
 }
 
 TEST(CommandLoop, FlipMirrorsTheColours) {

@@ -117,6 +117,9 @@ TEST(GoSearch, FourThreadsNeverInterleave) {
     EngineProcess e;
     e.send("setoption name Threads value 4");
     e.send("setoption name MultiPV value 2");
+    // Each "go" searches: the second would otherwise play the first one's
+    // result from experience.
+    e.send("setoption name Experience Book value false");
     e.send("position startpos moves d2d4 d7d5 c2c4");
     std::vector<std::string> all;
     for (int i = 0; i < 3; ++i) {

@@ -249,6 +249,67 @@ TEST_F(RandomGames, QuiescencePickerStages) {
     });
 }
 
+// With an empty capture history a capture scores 7/16 of the captured piece's
+// value, and the good-capture stage keeps exactly the captures whose exchange
+// loses no more than that score; all others wait for the bad-capture stage.
+TEST_F(RandomGames, CapturesFailingTheExchangeTestComeOnlyAtTheBadCaptureStage) {
+    constexpr int GOOD_CAPTURES = 2, BAD_CAPTURES = 6;
+    int bad = 0;
+    for_each_position([&](const Position& pos, Rng&) {
+        if (pos.checkers()) return;
+        const Move no_killers[2] = {MOVE_NONE, MOVE_NONE};
+        MoveSelector picker(pos, MOVE_NONE, 5, *history_, cont_, MOVE_NONE, no_killers);
+        while (const Move m = picker.next_move(false)) {
+            if (!is_capture_stage(pos, m)) continue;
+            const int score = 7 * piece_value[type_of(pos.piece_on(move_to(m)))] / 16;
+            const bool passes = pos.see_at_least(m, -score);
+            if (passes) {
+                EXPECT_EQ(picker.stage(), GOOD_CAPTURES) << pos.to_fen() << " move " << m;
+            } else {
+                EXPECT_EQ(picker.stage(), BAD_CAPTURES) << pos.to_fen() << " move " << m;
+                ++bad;
+            }
+        }
+    });
+    EXPECT_GT(bad, 100);
+}
+
+TEST(MovePickerStages, ExchangeTestOfSingleCaptures) {
+    Testing::init_search_tables();
+    auto history = std::make_unique<HistoryTables>();
+    history->clear();
+    const PieceSquareHistory* cont[6];
+    for (auto& c : cont) c = history->sentinel();
+    PositionOwner owner;
+    struct Case {
+        const char* fen;
+        Move capture;
+        bool good;
+    };
+    const Case cases[] = {
+        // Bishop takes a knight defended by a pawn: loses 44, less than the
+        // knight's score, so it is still a good capture.
+        {"4k3/8/2p5/3n4/8/8/6B1/4K3 w - - 0 1", make_move(14, 35), true},
+        // Rook takes a pawn defended by a pawn: loses a rook for a pawn.
+        {"4k3/8/2p5/3p4/8/8/8/3RK3 w - - 0 1", make_move(3, 35), false},
+        // Queen takes a knight defended by a pawn.
+        {"4k3/8/2p5/3n4/8/8/8/3QK3 w - - 0 1", make_move(3, 35), false},
+        // Knight takes an undefended rook.
+        {"4k3/8/8/3r4/8/4N3/8/4K3 w - - 0 1", make_move(20, 35), true},
+    };
+    for (const Case& c : cases) {
+        StateList states(1);
+        Position pos;
+        pos.set_from_fen(c.fen, false, &states.back(), &owner);
+        const Move none[2] = {0, 0};
+        MoveSelector picker(pos, MOVE_NONE, 5, *history, cont, MOVE_NONE, none);
+        int stage = -1;
+        while (const Move m = picker.next_move(false))
+            if (m == c.capture) stage = picker.stage();
+        EXPECT_EQ(stage, c.good ? 2 : 6) << c.fen;
+    }
+}
+
 TEST(MovePickerScores, ThreatBonusesAndMaluses) {
     // With every history zero a quiet move's score is only its threat terms
     // (plus 16384 for a check); the picker hands quiets out best first.

@@ -9,6 +9,7 @@
 #include "nnue/evaluate.h"
 #include "search/search_driver.h"
 #include "search/search_test_env.h"
+#include "search/worker_pool.h"
 
 namespace Tavrek {
 namespace {

@@ -8,6 +8,7 @@
 
 #include "search/search_driver.h"
 #include "search/search_test_env.h"
+#include "search/worker_pool.h"
 
 namespace Tavrek {
 namespace {

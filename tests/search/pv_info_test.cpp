@@ -10,8 +10,8 @@
 #include "board/move_text.h"
 #include "search/limits.h"
 #include "search/search_control.h"
-#include "search/thread.h"
 #include "search/time_manager.h"
+#include "search/worker_pool.h"
 
 namespace Tavrek {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "board/movegen.h"
 #include "search/search.h"
-#include "search/thread.h"
 #include "search/time_manager.h"
 #include "search/tt.h"
+#include "search/worker_pool.h"
 
 namespace Tavrek::Testing {
 

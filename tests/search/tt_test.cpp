@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TTReplacement, ::testing::Values(
     ReplaceCase{"wrap: 248 is one step behind 0", 32, {20, 13, 20}, {0, 248, 0},  1},
     ReplaceCase{"wrap: age 8 vs deeper current",  32, {10, 17, 20}, {0, 248, 0},  1},
     ReplaceCase{"wrap: equal worth after aging",  32, {10, 18, 20}, {0, 248, 0},  0}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& test) { return "case" + std::to_string(test.index); });
 // clang-format on
 
 TEST_F(TTHash1, GenerationWrapsAfter32Searches) {
@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, TTStore, ::testing::Values(
     StoreCase{"exact always overwrites",            0xAB, 40, M1, 0xAB, 1, false, BOUND_EXACT, 0,  true,  M1},
     StoreCase{"other key clears the move",          0xAB, 40, M1, 0xCD, 1, false, BOUND_LOWER, 0,  true,  0},
     StoreCase{"other key takes the new move",       0xAB, 40, M1, 0xCD, -6, false, BOUND_NONE, M2, true,  M2}),
-    [](const auto& info) { return "case" + std::to_string(info.index); });
+    [](const auto& test) { return "case" + std::to_string(test.index); });
 // clang-format on
 
 TEST_F(TTHash1, StoredDepthIsClampedToTheEightBitCode) {

@@ -53,8 +53,13 @@ EngineProcess::EngineProcess(const std::vector<std::string>& args, const std::st
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
         if (chdir(workdir_.c_str()) != 0) _exit(126);
+        // The engine keeps its experience file beside itself (a bare file
+        // name is placed in the directory of the start path), so it is
+        // started under a name in its working directory: each test's files
+        // stay in the test's own directory.
+        std::string start_path = workdir_ + "/" + std::filesystem::path(executable).filename().string();
         std::vector<char*> argv;
-        argv.push_back(const_cast<char*>(executable.c_str()));
+        argv.push_back(start_path.data());
         for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         execv(executable.c_str(), argv.data());

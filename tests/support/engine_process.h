@@ -11,7 +11,8 @@ namespace Tavrek::Test {
 class EngineProcess {
 public:
     // Starts `executable` with `args` in a fresh temporary directory (or in
-    // `workdir` when given). Standard error is captured separately.
+    // `workdir` when given), under a start path that names the executable in
+    // that directory. Standard error is captured separately.
     explicit EngineProcess(const std::vector<std::string>& args = {}, const std::string& workdir = "",
                            const std::string& executable = VARKON_ENGINE_PATH);
     ~EngineProcess();

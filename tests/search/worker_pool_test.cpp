@@ -1,14 +1,14 @@
 // The worker pool: resizing, parked threads with their own 8 MiB stacks, the
 // reduction table and the history reset.
+#include "search/worker_pool.h"
+
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cmath>
 #include <fstream>
 
-#include "search/thread.h"
 #include "search/tt.h"
 
 namespace Tavrek {
@@ -24,7 +24,13 @@ size_t stack_size_of(const Thread& t) {
 }
 
 TEST(WorkerPool, ResizeSequenceKeepsEveryThreadParkedWithItsStack) {
-    for (size_t n : {1, 3, 8, 9, 2, 1}) {
+    // The last reduction of the table grows with the thread count.
+    const struct {
+        size_t threads;
+        int32_t r255;
+    } steps[] = {{1, 112}, {3, 115}, {8, 118}, {9, 118}, {2, 114}, {1, 112}};
+    for (const auto& step : steps) {
+        const size_t n = step.threads;
         worker_pool.resize(n, 1);
         ASSERT_EQ(worker_pool.size(), n);
         EXPECT_NE(dynamic_cast<MainThread*>(worker_pool[0]), nullptr);
@@ -42,7 +48,7 @@ TEST(WorkerPool, ResizeSequenceKeepsEveryThreadParkedWithItsStack) {
         // The table is cleared with one slice per thread, the reductions follow
         // the thread count.
         EXPECT_EQ(transposition_table.cluster_count(), 32768u);
-        EXPECT_EQ(reduction_table[2], int32_t((20.37 + 0.5 * std::log(double(n))) * std::log(2.0)));
+        EXPECT_EQ(reduction_table[255], step.r255) << n << " threads";
     }
     worker_pool.resize(0, 1);
     EXPECT_TRUE(worker_pool.empty());

@@ -1,17 +1,20 @@
-// The search start and the iterative deepening that every search thread runs.
+// The iterative deepening that every search thread runs: aspiration windows,
+// MultiPV lines and, on the main thread, the time decisions between iterations.
 #include <algorithm>
 #include <cstdlib>
 
 #include "board/movegen.h"
+#include "search/hooks.h"
 #include "search/limits.h"
 #include "search/pv_info.h"
 #include "search/search.h"
 #include "search/search_control.h"
 #include "search/search_frame.h"
+#include "search/search_params.h"
 #include "search/skill.h"
-#include "search/thread.h"
 #include "search/time_manager.h"
 #include "search/tt.h"
+#include "search/worker_pool.h"
 
 namespace Tavrek {
 
@@ -25,104 +28,25 @@ int64_t search_elapsed() {
 
 bool search_waits_for_gui() { return search_limits.infinite != 0 || worker_pool.main()->ponder.load(); }
 
-namespace {
-
-// The material balance the position value starts from, seen from the side to move.
-int32_t material_balance(const Position& pos) {
-    const Color us = pos.side_to_move(), them = Color(us ^ 1);
-    return 208 * (pos.count(us, PAWN) - pos.count(them, PAWN)) + pos.non_pawn_material(us) -
-           pos.non_pawn_material(them);
-}
-
-}  // namespace
-
-bool RootCandidate::ponder_from_table(Position& pos) {
-    if (pv[0] == MOVE_NONE) return false;
-    PositionState st;
-    pos.make_move(pv[0], st, pos.gives_check(pv[0]));
-    const auto probe = transposition_table.probe(pos.rule50_adjusted_key());
-    if (probe.found) {
-        const Move reply = probe.slot->move();
-        if (reply != MOVE_NONE && MoveList(pos).contains(reply)) pv.push_back(reply);
-    }
-    pos.unmake_move(pv[0]);
-    return pv.size() > 1;
-}
-
-void WorkerPool::start_search(Position& pos, std::unique_ptr<StateList>& states, const SearchLimits& limits,
-                              const SearchSettings& settings, bool ponder_mode) {
-    MainThread* mt = main();
-    mt->wait_until_idle();
-
-    stop.exchange(false);
-    mt->stop_on_ponderhit = false;
-    increase_depth.exchange(true);
-    mt->ponder.exchange(ponder_mode);
-
-    search_limits = limits;
-    search_settings = settings;
-    // The clock becomes nodes here, on the command thread, so that the limits
-    // are never written while a search thread or the command loop reads them.
-    time_manager.apply_nodestime(search_limits, settings, pos.side_to_move());
-    // Written here, once, rather than by every thread as it starts.
-    tactical_mode = settings.multi_pv == 1 ? settings.tactical : 0;
-    variety_mode = settings.variety;
-
-    RootCandidates root;
-    const MoveList legal(pos);
-    for (const ScoredMove& sm : legal)
-        if (limits.searchmoves.empty() || std::find(limits.searchmoves.begin(), limits.searchmoves.end(),
-                                                    sm.move) != limits.searchmoves.end())
-            root.emplace_back(sm.move);
-    // "searchmoves" naming no legal move restricts nothing: an empty list
-    // would answer "(none)" in a position that has moves.
-    if (root.empty())
-        for (const ScoredMove& sm : legal) root.emplace_back(sm.move);
-
-    // Tablebase ranking of the root moves plugs in here; until the tables
-    // are built no root is ranked.
-    root_ranked_by_tablebases = false;
-
-    if (states) setup_states = std::move(states);
-
-    const std::string fen = pos.to_fen();
-    for (Thread* th : threads) {
-        th->nodes.exchange(0);
-        th->tb_hits.exchange(0);
-        th->best_move_changes.exchange(0);
-        th->nmp_min_ply = 0;
-        th->root_depth = 0;
-        th->completed_depth = 0;
-        th->root_moves = root;
-        th->root_pos.set_from_fen(fen, pos.is_chess960(), &th->root_state, th);
-        // The position's own record keeps the history keys, the fifty-move
-        // counter and the repetition data that the FEN cannot carry; its
-        // chain lives in setup_states (or the list the loop still owns).
-        th->root_state = *pos.state();
-        th->eval_ctx.root_material_balance = material_balance(th->root_pos);
-    }
-
-    mt->begin_search();
-}
-
 void Thread::search() {
     const bool is_main = idx == 0;
     MainThread* mt = is_main ? static_cast<MainThread*>(this) : nullptr;
-    const Color us = root_pos.side_to_move(), them = Color(us ^ 1);
+    const Color us = root_pos.side_to_move(), them = opponent(us);
     const SearchSettings& settings = search_settings;
 
-    // 1. Frames
+    // Seven guard frames below the root let every node read six plies back.
     SearchStack stack;
     SearchFrame* root = stack.init(history);
 
-    // 2. Values of the previous move seed the time decisions.
+    // Values of the previous move seed the time decisions.
     Value& best_value = eval_ctx.best_value;
     best_value = -INFINITE_SCORE;
     if (is_main)
         for (Value& v : mt->iter_value)
             v = mt->best_previous_score == INFINITE_SCORE ? 0 : mt->best_previous_score;
 
-    // 3.-5. Number of lines
+    // Number of lines: MultiPV, at least four for a weakened choice, or the
+    // wider modes' own counts.
     size_t line_count = size_t(std::max(1, settings.multi_pv));
     SkillLevel skill = SkillLevel::from_settings(settings);
     if (skill.enabled()) line_count = std::max<size_t>(line_count, 4);
@@ -132,13 +56,12 @@ void Thread::search() {
         line_count = size_t(1) << tactical_mode;
     line_count = std::min(line_count, root_moves.size());
 
-    // 6. Rating advantage (left as it was when 0)
+    // Rating advantage (left as it was when 0)
     if (settings.rating_adv != 0) {
         eval_ctx.rating_bonus[us] = settings.rating_adv * 276 / 400;
         eval_ctx.rating_bonus[them] = -eval_ctx.rating_bonus[us];
     }
 
-    // 7. Locals
     Move prior_best_move = MOVE_NONE;
     int32_t prior_best_move_depth = 0;
     int32_t repeat_count = 0;
@@ -147,7 +70,6 @@ void Thread::search() {
     int iter_idx = 0;
     const bool time_managed = search_limits.use_time_management() && !search_limits.infinite;
 
-    // 8. Iterations
     while (++root_depth <= MAX_SEARCH_PLY - 1 && !worker_pool.stop &&
            !(is_main && search_limits.depth && root_depth > search_limits.depth)) {
         if (is_main) total_changes *= 0.5;
@@ -167,8 +89,7 @@ void Thread::search() {
 
             sel_depth = 0;
             const Value avg = root_moves[pv_idx].average_score;
-            // |avg| <= 32001, so the square fits in 32 unsigned bits.
-            Value delta = 10 + Value(uint32_t(avg) * uint32_t(avg) / 15335);
+            Value delta = Search::aspiration_delta(avg);
             Value alpha = std::max(avg - delta, -INFINITE_SCORE);
             Value beta = std::min(avg + delta, INFINITE_SCORE);
 
@@ -198,7 +119,7 @@ void Thread::search() {
                 } else {
                     break;
                 }
-                delta += delta / 3;
+                delta = Search::widen_aspiration(delta);
             }
 
             sort_candidates(root_moves, first_line, pv_idx + 1);
@@ -252,7 +173,8 @@ void Thread::search() {
         iter_idx = (iter_idx + 1) % 4;
     }
 
-    // 9. The main thread's closing steps
+    // The main thread carries its time reduction to the next move and plays
+    // the weakened choice.
     if (!is_main) return;
     mt->previous_time_reduction = time_reduction;
     if (skill.enabled()) {

@@ -1,0 +1,153 @@
+// Loading an experience file into a store, on a loader thread of its own.
+#include <cstdio>
+#include <new>
+#include <string>
+#include <system_error>
+
+#include "learning/experience_info.h"
+#include "learning/experience_reader.h"
+#include "learning/experience_store.h"
+#include "platform/locked_file.h"
+
+namespace Tavrek::Experience {
+
+namespace {
+
+std::string fixed2(double x) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f", x);
+    return text;
+}
+
+}  // namespace
+
+bool ExperienceData::load(const std::string& file_name, bool wait, bool may_rewrite) {
+    // Read on the calling thread: the option table is not for the loader.
+    const bool upgrade = may_rewrite && !(readonly_option && readonly_option());
+    return start_load(file_name, wait, upgrade, nullptr);
+}
+
+bool ExperienceData::load_held(HeldFile& held, const std::string& file_name) {
+    if (!held.is_held()) return load(file_name, true, false);
+    return start_load(file_name, true, false, &held);
+}
+
+bool ExperienceData::start_load(const std::string& file_name, bool wait, bool upgrade, HeldFile* held) {
+    std::unique_lock lock(load_mutex);
+    load_done.wait(lock, [&] { return !loading; });
+    if (loader_thread.joinable()) loader_thread.join();  // ended already
+
+    file_name_ = file_name;
+    loaded = false;
+    loading = true;
+    try {
+        loader_thread = std::thread(&ExperienceData::run_loader, this, file_name, upgrade, held);
+    } catch (const std::system_error&) {
+        loading = false;
+        return false;
+    }
+    if (!wait) return true;
+    load_done.wait(lock, [&] { return !loading; });
+    return loaded;
+}
+
+bool ExperienceData::wait_for_load() {
+    std::unique_lock lock(load_mutex);
+    load_done.wait(lock, [&] { return !loading; });
+    return loaded;
+}
+
+void ExperienceData::run_loader(std::string file_name, bool upgrade, HeldFile* held) {
+    const bool result = read_file(file_name, upgrade, held);
+    {
+        std::lock_guard lock(load_mutex);
+        loaded = result;
+        loading = false;
+    }
+    // The destructor joins this thread before the store goes, so notifying
+    // after the unlock is safe.
+    load_done.notify_all();
+}
+
+bool ExperienceData::read_file(const std::string& name, bool upgrade, HeldFile* held) {
+    const std::string path = resolved_path(name);
+
+    // An upgrade rewrites the file before the lock is released, so that no
+    // other process can append to the old version in between.
+    LockedFile own;
+    LockedFile& file = held ? held->file() : own;
+    if (held ? held->created()
+             : !own.open(path, upgrade ? LockedFile::Access::ReadExclusive : LockedFile::Access::Read)) {
+        print_info("Could not open experience file: " + name);
+        return false;
+    }
+    const int64_t size = file.size();
+    if (size <= 0) {
+        print_info("The experience file [" + name + "] is empty");
+        return false;
+    }
+
+    FileReader in(file);
+    V2::ExperienceReader v2;
+    V1::ExperienceReader v1;
+    ExperienceReader* reader = nullptr;
+    if (v2.check_signature(in, uint64_t(size)))
+        reader = &v2;
+    else if (!v2.signature_seen && v1.check_signature(in, uint64_t(size)))
+        reader = &v1;
+    if (!reader) {
+        print_info("The file [" + name + "] is not a valid experience file");
+        return false;
+    }
+    const int32_t version = reader->version();
+    if (version != 2)
+        print_info("Importing experience version (" + std::to_string(version) + ") from file [" + name + "]");
+
+    const uint64_t n = reader->record_count;
+    std::unique_ptr<ExperienceEntry[]> block(new (std::nothrow) ExperienceEntry[n]);
+    if (!block) {
+        print_info("Failed to allocate " + std::to_string(n * sizeof(ExperienceEntry)) +
+                   " bytes for experience data from file [" + name + "]");
+        return false;
+    }
+
+    const bool map_was_empty = entries.empty();
+    const size_t keys_before = entries.size();
+    uint64_t duplicates = 0;
+    for (uint64_t i = 0; i < n; ++i) {
+        if (abort_loading) break;
+        ExperienceEntry& e = block[i];
+        e.next = nullptr;
+        if (!reader->read_entry(in, e)) {
+            print_info("Failed to read experience entry #" + std::to_string(i + 1) + " of " +
+                       std::to_string(n));
+            entry_blocks.push_back(std::move(block));
+            return false;
+        }
+        // Zero keys are also what an append cut short by a crash leaves.
+        if (is_reserved_key(e.key)) continue;
+        if (!link_entry(&e)) ++duplicates;
+    }
+    entry_blocks.push_back(std::move(block));
+    if (abort_loading) return false;
+
+    if (version != 2 && upgrade) {
+        print_info("Upgrading experience file (" + name + ") from version (" + std::to_string(version) +
+                   ") to version (2)");
+        save_locked(file, name, path, true);
+        if (abort_loading) return false;
+    }
+    own.close();
+
+    const std::string d = std::to_string(duplicates);
+    if (map_was_empty)
+        print_info(name + " -> Total moves: " + std::to_string(n) +
+                   ". Total positions: " + std::to_string(entries.size()) + ". Duplicate moves: " + d +
+                   ". Fragmentation: " + fixed2(n ? double(duplicates) * 100.0 / double(n) : 0.0) + "%");
+    else
+        print_info(name + " -> Total new moves: " + std::to_string(n) + ". Total new positions: " +
+                   std::to_string(entries.size() - keys_before) + ". Duplicate moves: " + d);
+    return true;
+}
+
+}  // namespace Tavrek::Experience

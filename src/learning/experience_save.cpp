@@ -1,0 +1,186 @@
+// Writing a store back to its file: appending the learned entries, or
+// rewriting the whole file from the store with the old one kept as ".bak".
+//
+// A process can die at any moment of a save (a crash, a kill, a power cut),
+// and another engine may be saving into the same file; so every save works
+// under the file's exclusive lock and leaves, whatever happens, a file of
+// whole records: nothing of a save that did not finish is ever taken for data.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "learning/experience_info.h"
+#include "learning/experience_reader.h"
+#include "learning/experience_store.h"
+#include "learning/experience_writer.h"
+#include "platform/locked_file.h"
+
+namespace Tavrek::Experience {
+
+bool ExperienceData::save(const std::string& file_name, bool full, bool no_wait) {
+    if (!no_wait) wait_for_load();
+    if (!has_pending() && !(full && !entries.empty())) return true;
+
+    const std::string path = resolved_path(file_name);
+    LockedFile file;
+    if (!file.open(path, LockedFile::Access::WriteCreate)) {
+        print_info("Failed to open experience file [" + file_name + "] for writing");
+        return false;
+    }
+    return save_locked(file, file_name, path, full);
+}
+
+bool ExperienceData::save_held(HeldFile& held, const std::string& file_name) {
+    if (!held.is_held()) return save(file_name, true, false);
+    wait_for_load();
+    return save_locked(held.file(), file_name, resolved_path(file_name), true);
+}
+
+bool ExperienceData::save_locked(LockedFile& file, const std::string& file_name, const std::string& path,
+                                 bool full) {
+    if (!has_pending() && !(full && !entries.empty())) return true;
+
+    // Records go only behind records of their own format, and a file that
+    // is no experience file may be one the user wants back: neither is
+    // written to, and the entries stay pending.
+    const FileKind kind = classify_file(file);
+    if (full ? kind == FileKind::Invalid : kind != FileKind::Empty && kind != FileKind::Version2) {
+        print_info("Experience not saved: the file [" + file_name + "] is not a " +
+                   (full ? "valid" : "version 2") + " experience file");
+        return false;
+    }
+    return full ? rewrite_file(file, file_name, path) : append_pending(file, file_name, path);
+}
+
+bool ExperienceData::append_pending(LockedFile& file, const std::string& file_name, const std::string& path) {
+    std::vector<const ExperienceEntry*> records;
+    size_t pv_count, multipv_count;
+    {
+        std::lock_guard lock(load_mutex);
+        pv_count = pending_pv.size();
+        multipv_count = pending_multipv.size();
+        for (const EntryList* list : {&pending_pv, &pending_multipv})
+            for (const auto& e : *list) records.push_back(e.get());
+    }
+
+    RecordAppender out(file);
+    if (!out.begin()) {
+        out.abandon();
+        print_info("Failed to write signature to experience file [" + file_name + "]");
+        return false;
+    }
+
+    std::vector<char> buffer;
+    buffer.reserve(WRITE_BUFFER_BYTES + EXPERIENCE_RECORD_BYTES);
+    bool ok = true;
+    for (size_t i = 0; ok && i < records.size(); ++i) {
+        if (records[i]->depth <= 3) continue;
+        put_record(buffer, *records[i]);
+        if (buffer.size() >= WRITE_BUFFER_BYTES) ok = out.append(buffer);
+    }
+    ok = ok && out.append(buffer) && out.finish(path);
+    if (!ok) {
+        out.abandon();
+        print_info("Failed to save experience entry to experience file [" + file_name + "]");
+        return false;
+    }
+
+    print_info("Saved " + std::to_string(pv_count) + " PV and " + std::to_string(multipv_count) +
+               " MultiPV entries to experience file: " + file_name);
+    pending_saved();
+    return true;
+}
+
+bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name, const std::string& path) {
+    // The new file is written and flushed beside the old one, and only then
+    // takes its name in one rename: at every moment the name holds either
+    // the old file or the whole new one.
+    // A temporary file left by a save that died is no one's: under the lock
+    // on the experience file no other save can be writing it.
+    const std::string temp = path + ".tmp";
+    remove_file(temp);
+    LockedFile out;
+    if (!out.open(temp, LockedFile::Access::CreateNew)) {
+        print_info("Failed to open experience file [" + file_name + "] for writing");
+        return false;
+    }
+    out.set_permissions(file.permissions());
+    const auto discard = [&] {
+        out.close();
+        remove_file(temp);
+    };
+
+    if (!out.write_at(experience_signature.data(), experience_signature.size(), 0)) {
+        print_info("Failed to write signature to experience file [" + file_name + "]");
+        discard();
+        return false;
+    }
+
+    std::vector<char> buffer;
+    buffer.reserve(WRITE_BUFFER_BYTES + EXPERIENCE_RECORD_BYTES);
+    int64_t at = int64_t(experience_signature.size());
+    bool ok = true;
+    const auto flush = [&] {
+        ok = ok && out.write_at(buffer.data(), buffer.size(), at);
+        at += int64_t(buffer.size());
+        buffer.clear();
+    };
+    uint64_t positions = 0, moves = 0;
+    for (auto& [key, head] : entries) {
+        if (!ok) break;
+        ++positions;
+        // Counts are scaled down so that the largest of a chain fits in 7 bits.
+        uint16_t largest = 0;
+        for (const ExperienceEntry* e = head; e; e = e->next) largest = std::max(largest, e->count);
+        const unsigned d = largest / 128u + 1;
+        for (ExperienceEntry* e = head; e; e = e->next) e->count = uint16_t(e->count < d ? 1 : e->count / d);
+        for (const ExperienceEntry* e = head; e; e = e->next) {
+            if (e->depth <= 3) continue;
+            put_record(buffer, *e);
+            ++moves;
+            if (buffer.size() >= WRITE_BUFFER_BYTES) flush();
+        }
+    }
+    flush();
+    if (!ok || !out.sync()) {
+        print_info("Failed to save experience entry to experience file [" + file_name + "]");
+        discard();
+        return false;
+    }
+
+    // The backup is a second name of the old file, so the file keeps its own
+    // name until the rename below; where the file system has no hard links
+    // the old file is renamed to the backup instead.
+    const std::string backup = path + ".bak";
+    bool backup_by_rename = false;
+    if (file.size() > 0) {
+        if (is_regular_file(backup) && !remove_file(backup)) {
+            print_info("Could not deleted existing backup file: " + backup);
+            discard();
+            return false;
+        }
+        if (!link_file(path, backup)) {
+            if (!rename_file(path, backup)) {
+                print_info("Could not create backup of current experience file");
+                discard();
+                return false;
+            }
+            backup_by_rename = true;
+        }
+    }
+    if (!rename_file(temp, path)) {
+        print_info("Failed to save experience entry to experience file [" + file_name + "]");
+        if (backup_by_rename && !rename_file(backup, path))
+            print_info("Could not restore backup experience file: " + backup);
+        discard();
+        return false;
+    }
+    sync_parent_directory(path);
+
+    print_info("Saved " + std::to_string(positions) + " position(s) and " + std::to_string(moves) +
+               " moves to experience file: " + file_name);
+    pending_saved();
+    return true;
+}
+
+}  // namespace Tavrek::Experience

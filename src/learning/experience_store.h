@@ -1,0 +1,182 @@
+// The experience store: for each position met in earlier searches, the chain
+// of its stored moves, best first. It is filled from an experience file by a
+// loader thread of its own, read by the node searches, the experience book
+// and the listings, grown by the learning update after each search, and
+// written back to its file incrementally (the entries learned since the last
+// save are appended) or in full (the file is rewritten from the store).
+//
+// Threads: a store is read without a lock; every reader first waits for a
+// running load, and it is written (learning, loading) only while nobody reads
+// it. The loading flags are guarded by the store's mutex.
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <sparsehash/dense_hash_map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "learning/experience_entry.h"
+#include "platform/locked_file.h"
+
+namespace Tavrek::Experience {
+
+// Keys are Zobrist keys, random already: the map hashes them as they stand.
+struct KeyHash {
+    size_t operator()(Key k) const { return size_t(k); }
+};
+
+// A file that a tool loads and then rewrites in full, held under its
+// exclusive lock from before the read to after the rewrite, so that no record
+// another engine appends in between is lost to the rewrite. A missing file is
+// created empty to be held (another engine could otherwise create and fill it
+// in between) and removed again if it is still empty when released.
+class HeldFile {
+public:
+    // Holds the file the path names; when it can be neither opened nor
+    // created, holds nothing and the store's plain load and save are used.
+    explicit HeldFile(const std::string& path);
+    ~HeldFile();
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+
+    bool is_held() const { return file_.is_open(); }
+    // Missing before this object created it.
+    bool created() const { return created_; }
+    // The size found at the start: 0 for a created or empty file, -1 when
+    // nothing is held and the path names no regular file.
+    int64_t initial_size() const { return initial_size_; }
+    LockedFile& file() { return file_; }
+
+private:
+    std::string path_;
+    LockedFile file_;
+    bool created_ = false;
+    int64_t initial_size_ = -1;
+};
+
+class ExperienceData {
+public:
+    ExperienceData();
+    // Stops a running load and waits for it; does not save (owners call
+    // save_pending first).
+    ~ExperienceData();
+    ExperienceData(const ExperienceData&) = delete;
+    ExperienceData& operator=(const ExperienceData&) = delete;
+
+    // Starts loading the file on a loader thread of its own, after a running
+    // load has ended. With wait, returns whether the load succeeded; without,
+    // returns true at once. The name is printed as given and opened through
+    // resolve_engine_path. A version-1 file is rewritten as version 2 after
+    // loading unless "Experience Readonly" is on or may_rewrite is false.
+    bool load(const std::string& file_name, bool wait, bool may_rewrite = true);
+    // Returns once no load runs: whether the last load succeeded.
+    bool wait_for_load();
+
+    // Links an entry (whose next is none) into its key's chain, in rank
+    // order behind every entry it does not outrank. False when the chain
+    // already held the move: the entry was merged into that one and stays
+    // out of the map.
+    bool link_entry(ExperienceEntry* entry);
+
+    // Incremental save (the pending entries are appended) or full rewrite of
+    // the file, with the old file kept as name + ".bak". Without no_wait it
+    // first waits for a running load. True when it wrote what it had to; a
+    // failed save keeps every pending entry pending.
+    bool save(const std::string& file_name, bool full, bool no_wait);
+
+    // load (waiting) and the full save, for a file held from one to the other:
+    // the load reads through the hold and never rewrites a version-1 file,
+    // since the full save that follows writes version 2 anyway. A held file
+    // that was created reads as missing. Without a hold they are the plain
+    // load and save.
+    bool load_held(HeldFile& held, const std::string& file_name);
+    bool save_held(HeldFile& held, const std::string& file_name);
+
+    // A result of the learning update: linked now, and pending until a save
+    // writes it. Entries of depth 3 or less stay in memory only.
+    enum class Source { PrincipalVariation, MultiPV };
+    void add_learned(const ExperienceEntry& entry, Source source);
+
+    // The head of the key's chain, or none.
+    const ExperienceEntry* find(Key key) const {
+        if (entries.empty() || is_reserved_key(key)) return nullptr;
+        const auto it = entries.find(key);
+        return it == entries.end() ? nullptr : it->second;
+    }
+
+    const std::string& file_name() const { return file_name_; }
+    size_t position_count() const { return entries.size(); }
+    bool has_pending();
+
+    // Every chain head, in the map's order.
+    template <typename Visit>
+    void for_each_chain(Visit&& visit) const {
+        for (const auto& [key, head] : entries) visit(key, static_cast<const ExperienceEntry*>(head));
+    }
+
+private:
+    using EntryList = std::vector<std::unique_ptr<ExperienceEntry>>;
+
+    bool start_load(const std::string& file_name, bool wait, bool upgrade, HeldFile* held);
+    void run_loader(std::string file_name, bool upgrade, HeldFile* held);
+    bool read_file(const std::string& file_name, bool upgrade, HeldFile* held);
+    bool save_locked(LockedFile& file, const std::string& file_name, const std::string& path, bool full);
+    bool append_pending(LockedFile& file, const std::string& file_name, const std::string& path);
+    bool rewrite_file(LockedFile& file, const std::string& file_name, const std::string& path);
+    void pending_saved();
+
+    std::string file_name_;
+    std::vector<std::unique_ptr<ExperienceEntry[]>> entry_blocks;  // one per loaded file
+    EntryList pending_pv;                                          // under load_mutex
+    EntryList pending_multipv;                                     // under load_mutex
+    EntryList owned_entries;                                       // learned and saved
+    google::dense_hash_map<Key, ExperienceEntry*, KeyHash> entries;
+
+    bool loading = false;  // under load_mutex
+    bool loaded = false;   // under load_mutex
+    std::atomic<bool> abort_loading{false};
+    // Joined by the next load and by the destructor, so no loader outlives
+    // its store.
+    std::thread loader_thread;  // under load_mutex
+    std::condition_variable load_done;
+    std::mutex load_mutex;
+};
+
+// The store of the running engine; none while "Experience Enabled" is off.
+extern std::unique_ptr<ExperienceData> experience_store;
+// "Experience Enabled", as Experience::init last applied it. Read by the node
+// searches and the experience book.
+extern bool experience_enabled;
+// What the store needs of the shell, which sets both at start-up: whether
+// "Experience Readonly" is on now (unset: off), and the path a file name
+// stands for (unset: the name itself).
+extern bool (*readonly_option)();
+extern std::string (*resolve_file_name)(const std::string& name);
+
+inline std::string resolved_path(const std::string& name) {
+    return resolve_file_name ? resolve_file_name(name) : name;
+}
+
+inline const ExperienceEntry* find_entries(Key key) {
+    const ExperienceData* store = experience_store.get();
+    return store ? store->find(key) : nullptr;
+}
+
+// Appends the entries learned since the last save to the store's own file,
+// unless "Experience Readonly" is on.
+void save_pending();
+
+// Applies "Experience Enabled" and "Experience File": keeps a store that has
+// loaded that file, else saves and drops the old store and starts loading the
+// file into a new one; disabled, saves and drops the store.
+void init(bool enabled, const std::string& file_name);
+
+// Shut-down: drops the store (after save_pending).
+void destroy_store();
+
+}  // namespace Tavrek::Experience

@@ -1,0 +1,141 @@
+#include "learning/experience_tools.h"
+
+#include <optional>
+#include <utility>
+
+#include "learning/experience_info.h"
+#include "learning/experience_reader.h"
+#include "learning/experience_store.h"
+#include "learning/experience_writer.h"
+#include "platform/locked_file.h"
+
+namespace Tavrek::Experience {
+
+namespace {
+
+// The full rewrite of a tool: the store loads the file held, and when that
+// succeeded writes it back through the same hold.
+void rewrite_compactly(const std::string& name) {
+    HeldFile held(resolved_path(name));
+    ExperienceData store;
+    if (store.load_held(held, name)) store.save_held(held, name);
+}
+
+// Appends records to the conversion's output under its exclusive lock, taken
+// for this append only, so that engines learning into the same file are kept
+// waiting for one append, not for the whole conversion. With no records it
+// only starts an empty file with the signature.
+enum class AppendResult { Done, CannotOpen, NotExperience, Failed };
+
+AppendResult append_to_output(const std::string& path, std::vector<char>& records) {
+    LockedFile file;
+    if (!file.open(path, LockedFile::Access::WriteCreate)) return AppendResult::CannotOpen;
+    // A file that is no experience file may be one the user wants back.
+    if (classify_file(file) == FileKind::Invalid) return AppendResult::NotExperience;
+    RecordAppender out(file);
+    if (out.begin() && out.append(records) && out.finish(path)) return AppendResult::Done;
+    out.abandon();
+    return AppendResult::Failed;
+}
+
+}  // namespace
+
+void defragment_file(const std::string& name) {
+    print_text("\nDefragmenting experience file: " + name);
+    rewrite_compactly(name);
+}
+
+void merge_files(const std::vector<std::string>& names) {
+    std::string heading = "\nMerging experience files: ";
+    for (const std::string& name : names) heading += "\n\t" + name;
+    print_text(heading + "\nTarget file: " + names[0] + "\n");
+
+    const std::string& target = names[0];
+    HeldFile held(resolved_path(target));
+    ExperienceData store;
+    if (!store.load_held(held, target) && held.initial_size() > 0) {
+        print_info("Merge stopped: the target file [" + target + "] did not load and is left as it is");
+        return;
+    }
+
+    // The files read so far, by identity: the same file under two names
+    // would otherwise have its counts added twice.
+    std::vector<std::pair<FileIdentity, const std::string*>> read;
+    if (const auto id = file_identity(resolved_path(target))) read.emplace_back(*id, &target);
+    for (size_t i = 1; i < names.size(); ++i) {
+        const std::string& name = names[i];
+        const std::optional<FileIdentity> id = file_identity(resolved_path(name));
+        const std::string* same = nullptr;
+        for (const auto& [known, known_name] : read)
+            if (id && known == *id) same = known_name;
+        if (same) {
+            print_info("Skipped [" + name + "]: it is the same file as [" + *same + "]");
+            continue;
+        }
+        if (id) read.emplace_back(*id, &name);
+        store.load(name, true, false);
+    }
+    store.save_held(held, target);
+}
+
+void convert_compact_pgn(const std::string& input, const std::string& output,
+                         const CompactPgnSettings& settings, ByteSizeText size_text) {
+    print_text("\nBuilding experience from PGN: \n\tCompact PGN file: " + input + "\n\tExperience file : " +
+               output + "\n\tMax ply         : " + std::to_string(settings.max_ply) +
+               "\n\tMax value       : " + std::to_string(settings.max_value) + "\n\tDepth range     : " +
+               std::to_string(settings.min_depth) + " - " + std::to_string(settings.max_depth) + "\n");
+
+    LockedFile in;
+    if (!in.open(input, LockedFile::Access::Read)) {
+        print_text("Could not open <" + input + "> for reading");
+        return;
+    }
+    const int64_t size = in.size();
+
+    const std::string path = resolved_path(output);
+    const std::optional<FileIdentity> input_id = file_identity(input), output_id = file_identity(path);
+    if (input_id && output_id && *input_id == *output_id) {
+        print_text("Could not open <" + output + "> for writing: it is the compact PGN file itself");
+        return;
+    }
+    const auto append = [&](std::vector<char>& records) {
+        const AppendResult r = append_to_output(path, records);
+        if (r == AppendResult::CannotOpen)
+            print_text("Could not open <" + output + "> for writing");
+        else if (r == AppendResult::NotExperience)
+            print_text("Could not open <" + output + "> for writing: it is not an experience file");
+        else if (r == AppendResult::Failed)
+            print_text("Could not write to <" + output + ">");
+        return r == AppendResult::Done;
+    };
+    std::vector<char> buffer;
+    if (!append(buffer)) return;
+    buffer.reserve(WRITE_BUFFER_BYTES + (size_t(1) << 16));
+
+    CompactPgnReader reader(settings);
+    FileReader lines(in);
+    uint64_t written = 0;
+    const auto progress = [&](double share) {
+        print_text(compact_pgn_progress_line(share, reader.counters(), size_text(written)));
+    };
+    std::string line;
+    while (lines.read_line(line)) {
+        reader.read_line(line, buffer);
+        if (buffer.size() < WRITE_BUFFER_BYTES) continue;
+        const uint64_t bytes = buffer.size();
+        if (!append(buffer)) return;
+        written += bytes;
+        progress(size > 0 ? double(lines.offset()) * 100.0 / double(size) : 100.0);
+    }
+    const uint64_t bytes = buffer.size();
+    if (bytes && !append(buffer)) return;
+    written += bytes;
+    progress(100.0);
+
+    if (reader.counters().moves_with_scores == 0) return;
+    in.close();
+    print_text("Conversion complete\n\nDefragmenting: " + output);
+    rewrite_compactly(output);
+}
+
+}  // namespace Tavrek::Experience

@@ -1,0 +1,202 @@
+// The experience tools through the executable's argument mode, in a folder
+// of their own: what they print, their exit status, and the files they leave,
+// loaded back.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "board/board_test_env.h"
+#include "board/move_text.h"
+#include "learning/experience_fixture.h"
+#include "support/engine_process.h"
+
+namespace Tavrek::Test {
+namespace {
+
+constexpr Key KA = 0xA1A1A1A1A1A1A1A1ULL, KB = 0xB2B2B2B2B2B2B2B2ULL;
+
+const std::vector<std::string> RUY_LOPEZ = {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6", "b5a4", "g8f6",
+                                            "e1g1", "f8e7", "f1e1", "b7b5", "a4b3", "d7d6", "c2c3", "e8g8"};
+
+class ExperienceToolsEngine : public ExperienceFileTest {
+protected:
+    struct Run {
+        int status;
+        std::string out;
+    };
+
+    // Runs the engine with the arguments in the test's folder, under a start
+    // path in that folder.
+    Run run(const std::vector<std::string>& args) const {
+        EngineProcess e(args, root());
+        std::string out;
+        for (const std::string& l : e.read_all()) out += l + "\n";
+        return {e.wait_exit(), out};
+    }
+
+    // What the run printed from `first` on.
+    static std::string from(const Run& r, const std::string& first) {
+        const size_t at = r.out.find(first);
+        return at == std::string::npos ? "(not found: " + first + ")\n" + r.out : r.out.substr(at);
+    }
+
+    // The file's records, read by a store of its own, by key and move.
+    std::vector<Record> loaded(const std::string& name) const {
+        Experience::ExperienceData store;
+        bool ok = false;
+        load(store, name, &ok);
+        EXPECT_TRUE(ok) << name;
+        std::vector<Record> out;
+        store.for_each_chain([&](Key, const Experience::ExperienceEntry* head) {
+            for (const Experience::ExperienceEntry* e = head; e; e = e->next) out.push_back(record_of(*e));
+        });
+        std::sort(out.begin(), out.end(), [](const Record& a, const Record& b) {
+            return std::tie(a.key, a.move) < std::tie(b.key, b.move);
+        });
+        return out;
+    }
+};
+
+TEST_F(ExperienceToolsEngine, ConvertBuildsExperienceFromGameRecords) {
+    std::string game = std::string("{") + Testing::START_POSITION + ",w";
+    for (size_t i = 0; i < RUY_LOPEZ.size(); ++i)
+        game.append(",").append(RUY_LOPEZ[i]).append(i % 2 ? ":-700:14" : ":700:14");
+    write("games.txt", game + "}\r\n{" + Testing::START_POSITION + ",w,e2e4:abc:10}\n");
+    // The records are read from the working folder, the experience file is
+    // placed beside the program.
+    const Run r = run({"convert_compact_pgn", "games.txt", "\"out.exp\"", "500", "-1", "12", "14"});
+    EXPECT_EQ(r.status, 0);
+    const std::string out = path("out.exp");
+    EXPECT_EQ(
+        from(r, "Building"),
+        "Building experience from PGN: \n\tCompact PGN file: games.txt\n\tExperience file : " + out +
+            "\n\tMax ply         : 500\n\tMax value       : -1\n\tDepth range     : 12 - 14\n\n"
+            "100.00% -> Games: 2 (errors: 1), WBD: 1/0/0, Moves: 16 (0 with scores, 0 without scores, 16 "
+            "ignored). Exp size: 0 B\n");
+    EXPECT_EQ(read_bytes("out.exp"), Experience::experience_signature);
+
+    const Run r2 = run({"convert_compact_pgn", "games.txt", "out.exp"});
+    EXPECT_EQ(r2.status, 0);
+    EXPECT_EQ(from(r2, "100.00%"),
+              "100.00% -> Games: 2 (errors: 1), WBD: 1/0/0, Moves: 16 (16 with scores, 0 without scores, 0 "
+              "ignored). Exp size: 384 B\n"
+              "Conversion complete\n\nDefragmenting: " +
+                  out + "\ninfo string " + out +
+                  " -> Total moves: 16. Total positions: 16. Duplicate moves: 0. Fragmentation: 0.00%\n"
+                  "info string Saved 16 position(s) and 16 moves to experience file: " +
+                  out + "\n");
+    std::vector<Record> expected;
+    Testing::TestPosition p(Testing::START_POSITION);
+    for (size_t i = 0; i < RUY_LOPEZ.size(); ++i) {
+        std::string text = RUY_LOPEZ[i];
+        expected.push_back(
+            {p.pos.rule50_adjusted_key(), uint32_t(UCI::parse_move(p.pos, text)), i % 2 ? -700 : 700, 14, 1});
+        ASSERT_TRUE(p.play(RUY_LOPEZ[i]));
+    }
+    std::sort(expected.begin(), expected.end(), [](const Record& a, const Record& b) {
+        return std::tie(a.key, a.move) < std::tie(b.key, b.move);
+    });
+    EXPECT_EQ(loaded("out.exp"), expected);
+}
+
+TEST_F(ExperienceToolsEngine, DefragRewritesTheEnginesOwnFile) {
+    // The engine loads its default file at start-up; the tool waits for that.
+    const std::string original = v2_file({{KA, 1, 10, 10, 1}, {KA, 1, 20, 10, 1}, {KB, 2, 5, 3, 1}});
+    write_bytes("Varkon.exp", original);
+    const Run r = run({"defrag", "Varkon.exp"});
+    EXPECT_EQ(r.status, 0);
+    const std::string p = path("Varkon.exp");
+    EXPECT_NE(r.out.find("info string Varkon.exp -> Total moves: 3."), std::string::npos) << r.out;
+    EXPECT_EQ(from(r, "\nDefragmenting"),
+              "\nDefragmenting experience file: " + p + "\ninfo string " + p +
+                  " -> Total moves: 3. Total positions: 2. Duplicate moves: 1. Fragmentation: 33.33%\n"
+                  "info string Saved 2 position(s) and 1 moves to experience file: " +
+                  p + "\n");
+    EXPECT_EQ(loaded("Varkon.exp"), (std::vector<Record>{{KA, 1, 15, 10, 2}}));
+    EXPECT_EQ(read_bytes("Varkon.exp.bak"), original);
+}
+
+TEST_F(ExperienceToolsEngine, MergeJoinsFilesAndSkipsOnesItHasRead) {
+    write_bytes("t.exp", v2_file({{KA, 1, 10, 10, 1}}));
+    write_bytes("a.exp", v2_file({{KA, 1, 30, 12, 1}, {KB, 2, 5, 9, 1}}));
+    const Run r = run({"merge", "t.exp", "a.exp", "'a.exp'", path("t.exp")});
+    EXPECT_EQ(r.status, 0);
+    const std::string t = path("t.exp"), a = path("a.exp");
+    EXPECT_EQ(from(r, "\nMerging"),
+              "\nMerging experience files: \n\t" + t + "\n\t" + a + "\n\t" + a + "\n\t" + t +
+                  "\nTarget file: " + t + "\n\ninfo string " + t +
+                  " -> Total moves: 1. Total positions: 1. Duplicate moves: 0. Fragmentation: 0.00%\n"
+                  "info string " +
+                  a +
+                  " -> Total new moves: 2. Total new positions: 1. Duplicate moves: 1\n"
+                  "info string Skipped [" +
+                  a + "]: it is the same file as [" + a +
+                  "]\n"
+                  "info string Skipped [" +
+                  t + "]: it is the same file as [" + t +
+                  "]\n"
+                  "info string Saved 2 position(s) and 2 moves to experience file: " +
+                  t + "\n");
+    EXPECT_EQ(loaded("t.exp"), (std::vector<Record>{{KA, 1, 30, 12, 2}, {KB, 2, 5, 9, 1}}));
+}
+
+TEST_F(ExperienceToolsEngine, WrongArgumentsPrintTheUsageAndWriteNothing) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string first;
+        std::string lines;
+    };
+    const Case cases[] = {
+        {{"defrag", "a.exp", "b.exp"},
+         "info string Error",
+         "info string Error : Incorrect defrag command\ninfo string Syntax: defrag [filename]\n"},
+        {{"merge", "a.exp"},
+         "info string Error",
+         "info string Error : Incorrect merge command\n"
+         "info string Syntax: merge <filename> <filename1> [filename2] ... [filenameX]\n"
+         "info string The first <filename> is also the target experience file which will contain all the "
+         "merged "
+         "data\n"
+         "info string The files <filename1> ... <filenameX> are the other experience files to be merged\n"},
+        {{"convert_compact_pgn", "a.txt"}, "Expecting", "Expecting at least 2 arguments, received: 1\n"},
+        // Without an operand the words are unknown.
+        {{"defrag"}, "Unknown", "Unknown command: 'defrag '. Type help for more information.\n"},
+        {{"merge"}, "Unknown", "Unknown command: 'merge '. Type help for more information.\n"},
+        {{"convert_compact_pgn"},
+         "Unknown",
+         "Unknown command: 'convert_compact_pgn '. Type help for more information.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + std::to_string(c.args.size()));
+        const Run r = run(c.args);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(from(r, c.first), c.lines);
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(root())) << "no file written";
+}
+
+// An engine that learns into the target while a merge reads a large file:
+// its append waits for the merge's rewrite and is in the merged file.
+TEST_F(ExperienceToolsEngine, AnAppendDuringAMergeIsKept) {
+    write_bytes("t.exp", v2_file({{KA, 1, 10, 10, 1}}));
+    write_bytes("big.exp", v2_file(distinct_records(2000000)));
+    EngineProcess e({"merge", "t.exp", "big.exp"}, root());
+    ASSERT_TRUE(e.wait_for("info string " + path("t.exp") + " -> Total moves: 1."));
+
+    testing::internal::CaptureStdout();
+    Experience::ExperienceData learner;
+    learner.add_learned(make_entry({KB, 2, 20, 10, 1}),
+                        Experience::ExperienceData::Source::PrincipalVariation);
+    EXPECT_TRUE(learner.save(path("t.exp"), false, true));
+    testing::internal::GetCapturedStdout();
+
+    e.read_all();
+    EXPECT_EQ(e.wait_exit(), 0);
+    const std::vector<Record> merged = loaded("t.exp");
+    EXPECT_EQ(merged.size(), 2000002u);
+    EXPECT_NE(std::find(merged.begin(), merged.end(), Record{KB, 2, 20, 10, 1}), merged.end());
+}
+
+}  // namespace
+}  // namespace Tavrek::Test

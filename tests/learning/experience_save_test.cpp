@@ -1,0 +1,256 @@
+// Saving a store: appending what was learned, rewriting the whole file with
+// a backup, and every way a save can be refused or fail without losing or
+// damaging anything.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "learning/experience_fixture.h"
+
+namespace Tavrek::Test {
+namespace {
+
+using Experience::ExperienceData;
+using Source = Experience::ExperienceData::Source;
+
+constexpr Key KA = 0xA1A1A1A1A1A1A1A1ULL, KB = 0xB2B2B2B2B2B2B2B2ULL;
+
+std::vector<Record> sorted(std::vector<Record> v) {
+    std::sort(v.begin(), v.end(), [](const Record& a, const Record& b) {
+        return std::tie(a.key, a.move) < std::tie(b.key, b.move);
+    });
+    return v;
+}
+
+class ExperienceSave : public ExperienceFileTest {};
+
+TEST_F(ExperienceSave, IncrementalSaveAppendsWhatWasLearnedOnce) {
+    const std::string original = v2_file({{KA, 1, 10, 12, 1}});
+    write_bytes("s.exp", original);
+    ExperienceData store;
+    load(store, "s.exp");
+    store.add_learned(make_entry({KB, 2, 20, 10, 1}), Source::PrincipalVariation);
+    store.add_learned(make_entry({KB, 3, 30, 3, 1}), Source::PrincipalVariation);  // too shallow to write
+    store.add_learned(make_entry({KA, 4, -40, 11, 1}), Source::MultiPV);
+    store.add_learned(make_entry({KA, 1, 50, 14, 1}), Source::PrincipalVariation);  // merged, still written
+
+    bool ok = false;
+    EXPECT_EQ(save(store, "s.exp", false, &ok),
+              "info string Saved 3 PV and 1 MultiPV entries to experience file: " + path("s.exp") + "\n");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(read_bytes("s.exp"), original + record_bytes({KB, 2, 20, 10, 1}) +
+                                       record_bytes({KA, 1, 50, 14, 1}) + record_bytes({KA, 4, -40, 11, 1}));
+    EXPECT_FALSE(store.has_pending());
+
+    // Nothing pending: nothing written, nothing said.
+    EXPECT_EQ(save(store, "s.exp", false, &ok), "");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(read_bytes("s.exp").size(), original.size() + 3 * 24);
+}
+
+TEST_F(ExperienceSave, AFirstSaveStartsTheFileWithItsSignature) {
+    ExperienceData store;
+    load(store, "new.exp");  // not there yet
+    store.add_learned(make_entry({KA, 1, 10, 12, 1}), Source::PrincipalVariation);
+    save(store, "new.exp", false);
+    EXPECT_EQ(read_bytes("new.exp"), v2_file({{KA, 1, 10, 12, 1}}));
+}
+
+TEST_F(ExperienceSave, NothingIsAppendedToAFileOfAnotherFormat) {
+    const std::string cases[] = {
+        std::string(100, 'x'),                                    // no experience file
+        v2_file({{KA, 1, 10, 12, 1}}).substr(0, 26 + 20),         // a partial record
+        std::string("Velqo") + record_bytes({KA, 1, 10, 12, 1}),  // version 1
+    };
+    for (const std::string& bytes : cases) {
+        write_bytes("x.exp", bytes);
+        ExperienceData store;
+        store.add_learned(make_entry({KB, 2, 20, 10, 1}), Source::PrincipalVariation);
+        bool ok = true;
+        EXPECT_EQ(save(store, "x.exp", false, &ok), "info string Experience not saved: the file [" +
+                                                        path("x.exp") +
+                                                        "] is not a version 2 experience file\n");
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(read_bytes("x.exp"), bytes);
+        EXPECT_TRUE(store.has_pending());
+    }
+}
+
+TEST_F(ExperienceSave, FullSaveRewritesTheStoreWithScaledCountsAndKeepsABackup) {
+    const std::string original = v2_file({
+        {KA, 1, 100, 10, 300},  // weight 10000: the head
+        {KA, 2, 50, 10, 4},
+        {KA, 3, 10, 10, 2},
+        {KB, 1, 100, 10, 127},
+        {KB, 2, 90, 3, 1},  // never written
+    });
+    write_bytes("f.exp", original);
+    write_bytes("f.exp.bak", "an older backup");
+    ExperienceData store;
+    load(store, "f.exp");
+    store.add_learned(make_entry({KB, 5, 1, 9, 1}), Source::MultiPV);
+
+    bool ok = false;
+    EXPECT_EQ(save(store, "f.exp", true, &ok),
+              "info string Saved 2 position(s) and 5 moves to experience file: " + path("f.exp") + "\n");
+    EXPECT_TRUE(ok);
+    const std::string saved = read_bytes("f.exp");
+    EXPECT_EQ(saved.substr(0, 26), Experience::experience_signature);
+    EXPECT_EQ(sorted(v2_records(saved)), sorted({{KA, 1, 100, 10, 100},
+                                                 {KA, 2, 50, 10, 1},
+                                                 {KA, 3, 10, 10, 1},
+                                                 {KB, 1, 100, 10, 127},
+                                                 {KB, 5, 1, 9, 1}}));
+    EXPECT_EQ(chain_of(store, KA)[0].count, 100) << "the counts change in memory as well";
+    EXPECT_EQ(read_bytes("f.exp.bak"), original);
+    EXPECT_FALSE(exists("f.exp.tmp"));
+    EXPECT_FALSE(store.has_pending());
+
+    // Without anything learned a full save still rewrites; an empty store
+    // with nothing pending writes nothing.
+    EXPECT_NE(save(store, "f.exp", true), "");
+    ExperienceData empty;
+    EXPECT_EQ(save(empty, "g.exp", true), "");
+    EXPECT_FALSE(exists("g.exp"));
+}
+
+TEST_F(ExperienceSave, AFullSaveThatCannotBackUpChangesNothing) {
+    const std::string original = v2_file({{KA, 1, 100, 10, 1}});
+    write_bytes("f.exp", original);
+    std::filesystem::create_directory(path("f.exp.bak"));  // in the backup's way
+    ExperienceData store;
+    load(store, "f.exp");
+    store.add_learned(make_entry({KB, 2, 20, 10, 1}), Source::PrincipalVariation);
+
+    bool ok = true;
+    EXPECT_EQ(save(store, "f.exp", true, &ok),
+              "info string Could not create backup of current experience file\n");
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(read_bytes("f.exp"), original);
+    EXPECT_FALSE(exists("f.exp.tmp"));
+    EXPECT_TRUE(store.has_pending());
+
+    std::filesystem::remove(path("f.exp.bak"));
+    EXPECT_NE(save(store, "f.exp", true, &ok), "");
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(sorted(v2_records(read_bytes("f.exp"))), sorted({{KA, 1, 100, 10, 1}, {KB, 2, 20, 10, 1}}));
+}
+
+TEST_F(ExperienceSave, AFullSaveWritesNoFileThatALeftoverTemporaryNamePointsTo) {
+    write_bytes("f.exp", v2_file({{KA, 1, 100, 10, 1}}));
+    write_bytes("victim", "not to be written");
+    std::filesystem::create_symlink(path("victim"), path("f.exp.tmp"));
+    ExperienceData store;
+    load(store, "f.exp");
+    store.add_learned(make_entry({KB, 2, 20, 10, 1}), Source::PrincipalVariation);
+    bool ok = false;
+    save(store, "f.exp", true, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(read_bytes("victim"), "not to be written");
+    EXPECT_EQ(sorted(v2_records(read_bytes("f.exp"))), sorted({{KA, 1, 100, 10, 1}, {KB, 2, 20, 10, 1}}));
+}
+
+TEST_F(ExperienceSave, NoFullSaveReplacesAFileThatIsNoExperienceFile) {
+    write_bytes("f.exp", "precious words");
+    ExperienceData store;
+    load(store, "f.exp");
+    store.add_learned(make_entry({KB, 2, 20, 10, 1}), Source::PrincipalVariation);
+    EXPECT_EQ(save(store, "f.exp", true), "info string Experience not saved: the file [" + path("f.exp") +
+                                              "] is not a valid experience file\n");
+    EXPECT_EQ(read_bytes("f.exp"), "precious words");
+    EXPECT_FALSE(exists("f.exp.bak"));
+}
+
+// A file-size limit makes the append fail after the signature went in. The
+// limit holds for every file of the process, so the save runs in a child
+// whose output goes to a pipe.
+TEST_F(ExperienceSave, AFailedAppendLeavesTheFileAsItWasAndKeepsTheEntries) {
+    ExperienceData store;
+    store.add_learned(make_entry({KA, 1, 10, 12, 1}), Source::PrincipalVariation);
+    write_bytes("f.exp", "");
+
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(out[1], 1);
+        rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = 40;
+        signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const bool ok = store.save(path("f.exp"), false, false);
+        std::cout << "saved " << ok << ", pending " << store.has_pending() << std::endl;
+        _exit(0);
+    }
+    close(out[1]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    std::string text;
+    char buf[512];
+    for (ssize_t n; (n = read(out[0], buf, sizeof buf)) > 0;) text.append(buf, size_t(n));
+    close(out[0]);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(text, "info string Failed to save experience entry to experience file [" + path("f.exp") +
+                        "]\nsaved 0, pending 1\n");
+    EXPECT_EQ(read_bytes("f.exp"), "") << "the signature written for the failed save goes again";
+
+    bool ok = false;
+    save(store, "f.exp", false, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(read_bytes("f.exp"), v2_file({{KA, 1, 10, 12, 1}}));
+}
+
+class ExperienceGlobalStore : public ExperienceFileTest {
+protected:
+    void TearDown() override {
+        Experience::readonly_option = nullptr;
+        Experience::destroy_store();
+        Experience::experience_enabled = true;
+        ExperienceFileTest::TearDown();
+    }
+};
+
+TEST_F(ExperienceGlobalStore, SavePendingHonoursReadonly) {
+    testing::internal::CaptureStdout();
+    Experience::init(true, path("r.exp"));
+    Experience::experience_store->wait_for_load();
+    Experience::experience_store->add_learned(make_entry({KA, 1, 10, 12, 1}), Source::PrincipalVariation);
+
+    Experience::readonly_option = [] { return true; };
+    Experience::save_pending();
+    EXPECT_FALSE(exists("r.exp"));
+
+    Experience::readonly_option = [] { return false; };
+    Experience::save_pending();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(read_bytes("r.exp"), v2_file({{KA, 1, 10, 12, 1}}));
+}
+
+TEST_F(ExperienceGlobalStore, DisablingSavesAndDropsTheStore) {
+    write_bytes("d.exp", v2_file({{KA, 1, 10, 12, 1}}));
+    testing::internal::CaptureStdout();
+    Experience::init(true, path("d.exp"));
+    Experience::experience_store->wait_for_load();
+    ASSERT_NE(Experience::find_entries(KA), nullptr);
+    const Experience::ExperienceData* first = Experience::experience_store.get();
+    Experience::init(true, path("d.exp"));  // the same, loaded file: kept
+    EXPECT_EQ(Experience::experience_store.get(), first);
+
+    Experience::experience_store->add_learned(make_entry({KB, 2, 20, 10, 1}), Source::PrincipalVariation);
+    Experience::init(false, path("d.exp"));
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(Experience::experience_enabled);
+    EXPECT_EQ(Experience::experience_store, nullptr);
+    EXPECT_EQ(Experience::find_entries(KA), nullptr);
+    EXPECT_EQ(read_bytes("d.exp"), v2_file({{KA, 1, 10, 12, 1}, {KB, 2, 20, 10, 1}}));
+}
+
+}  // namespace
+}  // namespace Tavrek::Test

@@ -1,0 +1,371 @@
+// The experience tools on fixture files: what defragmenting and merging leave
+// in the file, the files a merge must not read twice or overwrite, and the
+// hold on a file from its load to its rewrite.
+#include "learning/experience_tools.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "board/board_test_env.h"
+#include "board/move_text.h"
+#include "learning/experience_fixture.h"
+
+namespace Tavrek::Test {
+namespace {
+
+using Experience::ExperienceData;
+using Experience::HeldFile;
+
+constexpr Key K1 = 0x1111111111111111ULL, K2 = 0x2222222222222222ULL, K3 = 0x3333333333333333ULL,
+              K4 = 0x4444444444444444ULL;
+
+std::vector<Record> sorted(std::vector<Record> v) {
+    std::sort(v.begin(), v.end(), [](const Record& a, const Record& b) {
+        return std::tie(a.key, a.move) < std::tie(b.key, b.move);
+    });
+    return v;
+}
+
+const std::string START = Testing::START_POSITION;
+const std::vector<std::string> RUY_LOPEZ = {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6", "b5a4", "g8f6",
+                                            "e1g1", "f8e7", "f1e1", "b7b5", "a4b3", "d7d6", "c2c3", "e8g8"};
+
+// A record "{START,result,...}" of the 16 moves above, the score of move i
+// (0 for the first) and its depth given for each move.
+std::string ruy_game(const std::string& result, int (*score)(size_t), int (*depth)(size_t)) {
+    std::string line = "{" + START + "," + result;
+    for (size_t i = 0; i < RUY_LOPEZ.size(); ++i)
+        line += "," + RUY_LOPEZ[i] + ":" + std::to_string(score(i)) + ":" + std::to_string(depth(i));
+    return line + "}";
+}
+int white_better(size_t i) { return i % 2 == 0 ? 700 : -700; }
+int even(size_t) { return 0; }
+int depth_10(size_t) { return 10; }
+int deep_then_shallow(size_t i) { return i < 8 ? 12 : 8; }
+
+// The keys and moves of the 16 positions of the game, each with a value and
+// depth from `pick`.
+std::vector<Record> ruy_records(Record (*pick)(size_t, Key, uint32_t)) {
+    std::vector<Record> out;
+    Testing::TestPosition p(START);
+    for (size_t i = 0; i < RUY_LOPEZ.size(); ++i) {
+        std::string text = RUY_LOPEZ[i];
+        out.push_back(pick(i, p.pos.rule50_adjusted_key(), uint32_t(UCI::parse_move(p.pos, text))));
+        EXPECT_TRUE(p.play(RUY_LOPEZ[i]));
+    }
+    return out;
+}
+
+std::string bytes_text(uint64_t bytes) { return std::to_string(bytes) + " bytes"; }
+
+class ExperienceTools : public ExperienceFileTest {
+protected:
+    std::vector<Record> records_of(const std::string& name) const {
+        const std::string bytes = read_bytes(name);
+        EXPECT_EQ(bytes.substr(0, 26), Experience::experience_signature);
+        EXPECT_EQ((bytes.size() - 26) % 24, 0u);
+        return sorted(v2_records(bytes));
+    }
+
+    template <typename Run>
+    std::string output_of(Run run) const {
+        testing::internal::CaptureStdout();
+        run();
+        return testing::internal::GetCapturedStdout();
+    }
+
+    std::string defrag(const std::string& name) const {
+        return output_of([&] { Experience::defragment_file(path(name)); });
+    }
+
+    std::string convert(const std::string& input, const std::string& output,
+                        const Experience::CompactPgnSettings& settings = {}) const {
+        Testing::init_board_tables();
+        return output_of(
+            [&] { Experience::convert_compact_pgn(path(input), path(output), settings, bytes_text); });
+    }
+
+    std::string heading(const std::string& input, const std::string& output) const {
+        return "\nBuilding experience from PGN: \n\tCompact PGN file: " + path(input) +
+               "\n\tExperience file : " + path(output) +
+               "\n\tMax ply         : 1000\n\tMax value       : 32000\n\tDepth range     : 4 - 246\n\n";
+    }
+
+    std::string merge(const std::vector<std::string>& names) const {
+        std::vector<std::string> paths;
+        for (const std::string& n : names) paths.push_back(path(n));
+        return output_of([&] { Experience::merge_files(paths); });
+    }
+};
+
+TEST_F(ExperienceTools, DefragKeepsOneRecordPerMoveOfDepthAboveThreeWithScaledCounts) {
+    const std::string original = v2_file({
+        {K1, 1, 10, 10, 1},
+        {K2, 4, 9, 20, 300},
+        {K1, 2, 5, 8, 1},
+        {K1, 1, 30, 12, 2},  // deeper: its value and depth win
+        {K2, 3, 7, 3, 1},    // too shallow to be written
+        {K1, 2, -8, 8, 1},   // as deep: the values are averaged
+        {K2, 5, 11, 20, 4},
+        {K3, 7, 1, 2, 1},  // a position with nothing worth writing
+        {K2, 6, 12, 4, 2},
+    });
+    write_bytes("d.exp", original);
+    const std::string p = path("d.exp");
+    EXPECT_EQ(defrag("d.exp"),
+              "\nDefragmenting experience file: " + p + "\ninfo string " + p +
+                  " -> Total moves: 9. Total positions: 3. Duplicate moves: 2. Fragmentation: 22.22%\n"
+                  "info string Saved 3 position(s) and 5 moves to experience file: " +
+                  p + "\n");
+    // The largest count of K2, 300, scales its chain down by 3.
+    EXPECT_EQ(records_of("d.exp"), (std::vector<Record>{
+                                       {K1, 1, 30, 12, 3},
+                                       {K1, 2, -1, 8, 2},
+                                       {K2, 4, 9, 20, 100},
+                                       {K2, 5, 11, 20, 1},
+                                       {K2, 6, 12, 4, 1},
+                                   }));
+    EXPECT_EQ(read_bytes("d.exp.bak"), original);
+}
+
+TEST_F(ExperienceTools, DefragWritesNothingForAFileThatDoesNotLoad) {
+    const std::string p = path("none.exp");
+    EXPECT_EQ(defrag("none.exp"), "\nDefragmenting experience file: " + p +
+                                      "\ninfo string Could not open experience file: " + p + "\n");
+    EXPECT_FALSE(exists("none.exp"));
+
+    const std::string broken = v2_file({{K1, 1, 10, 10, 1}}) + "x";
+    write_bytes("broken.exp", broken);
+    EXPECT_NE(defrag("broken.exp").find("is not a valid experience file"), std::string::npos);
+    EXPECT_EQ(read_bytes("broken.exp"), broken);
+    EXPECT_FALSE(exists("broken.exp.bak"));
+}
+
+TEST_F(ExperienceTools, MergeWritesTheUnionToTheTargetAndOnlyReadsTheOthers) {
+    write_bytes("t.exp", v2_file({{K1, 1, 10, 10, 1}, {K2, 2, 20, 15, 5}}));
+    const std::string a = v2_file({{K1, 1, 40, 14, 2}, {K1, 3, -5, 9, 1}, {K3, 4, 0, 6, 1}});
+    write_bytes("a.exp", a);
+    // Version 1: loaded with count 1, and left as it is.
+    const std::string b = std::string("Velqo") + record_bytes({K2, 2, 30, 15, 0}) +
+                          record_bytes({K3, 4, 8, 5, 0}) + record_bytes({K4, 5, 1, 2, 0});
+    write_bytes("b.exp", b);
+
+    const std::string t = path("t.exp"), pa = path("a.exp"), pb = path("b.exp");
+    EXPECT_EQ(merge({"t.exp", "a.exp", "b.exp"}),
+              "\nMerging experience files: \n\t" + t + "\n\t" + pa + "\n\t" + pb + "\nTarget file: " + t +
+                  "\n\n"
+                  "info string " +
+                  t +
+                  " -> Total moves: 2. Total positions: 2. Duplicate moves: 0. Fragmentation: 0.00%\n"
+                  "info string " +
+                  pa +
+                  " -> Total new moves: 3. Total new positions: 1. Duplicate moves: 1\n"
+                  "info string Importing experience version (1) from file [" +
+                  pb +
+                  "]\n"
+                  "info string " +
+                  pb +
+                  " -> Total new moves: 3. Total new positions: 1. Duplicate moves: 2\n"
+                  "info string Saved 4 position(s) and 4 moves to experience file: " +
+                  t + "\n");
+    EXPECT_EQ(records_of("t.exp"), (std::vector<Record>{
+                                       {K1, 1, 40, 14, 3},
+                                       {K1, 3, -5, 9, 1},
+                                       {K2, 2, 25, 15, 6},
+                                       {K3, 4, 0, 6, 2},
+                                   }));
+    EXPECT_EQ(read_bytes("a.exp"), a);
+    EXPECT_EQ(read_bytes("b.exp"), b);
+    EXPECT_FALSE(exists("a.exp.bak"));
+    EXPECT_FALSE(exists("b.exp.bak"));
+}
+
+TEST_F(ExperienceTools, MergeReadsEveryFileOnceWhateverItsName) {
+    write_bytes("t.exp", v2_file({{K1, 1, 10, 10, 4}}));
+    write_bytes("a.exp", v2_file({{K1, 1, 10, 10, 2}, {K2, 2, 20, 10, 1}}));
+    std::filesystem::create_directory(path("sub"));
+    std::filesystem::create_symlink(path("a.exp"), path("sub/link.exp"));
+    std::filesystem::create_hard_link(path("t.exp"), path("sub/hard.exp"));
+    const std::string out =
+        merge({"t.exp", "a.exp", "sub/../a.exp", "sub/link.exp", "sub/hard.exp", "t.exp"});
+    for (const auto& [name, same] : {std::pair{"sub/../a.exp", "a.exp"}, std::pair{"sub/link.exp", "a.exp"},
+                                     std::pair{"sub/hard.exp", "t.exp"}, std::pair{"t.exp", "t.exp"}}) {
+        const std::string line =
+            "info string Skipped [" + path(name) + "]: it is the same file as [" + path(same) + "]\n";
+        EXPECT_NE(out.find(line), std::string::npos) << line << out;
+    }
+    EXPECT_EQ(records_of("t.exp"), (std::vector<Record>{{K1, 1, 10, 10, 6}, {K2, 2, 20, 10, 1}}));
+}
+
+TEST_F(ExperienceTools, MergeLeavesATargetThatDoesNotLoadAsItIs) {
+    write_bytes("a.exp", v2_file({{K1, 1, 10, 10, 1}}));
+    for (const std::string& bytes : {std::string(100, 'x'), v2_file({{K2, 2, 20, 10, 1}}).substr(0, 40)}) {
+        write_bytes("t.exp", bytes);
+        const std::string out = merge({"t.exp", "a.exp"});
+        EXPECT_NE(out.find("info string The file [" + path("t.exp") +
+                           "] is not a valid experience file\n"
+                           "info string Merge stopped: the target file [" +
+                           path("t.exp") + "] did not load and is left as it is\n"),
+                  std::string::npos)
+            << out;
+        EXPECT_EQ(out.find(path("a.exp") + " -> "), std::string::npos) << "no other file is read";
+        EXPECT_EQ(read_bytes("t.exp"), bytes);
+        EXPECT_FALSE(exists("t.exp.bak"));
+    }
+    // An empty target holds nothing to lose.
+    write_bytes("t.exp", "");
+    merge({"t.exp", "a.exp"});
+    EXPECT_EQ(records_of("t.exp"), (std::vector<Record>{{K1, 1, 10, 10, 1}}));
+}
+
+TEST_F(ExperienceTools, MergeIntoANewTargetCreatesItOnlyWhenThereIsSomethingToWrite) {
+    write_bytes("a.exp", v2_file({{K1, 1, 10, 10, 1}}));
+    const std::string out = merge({"t.exp", "a.exp"});
+    EXPECT_NE(out.find("info string Could not open experience file: " + path("t.exp") + "\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(records_of("t.exp"), (std::vector<Record>{{K1, 1, 10, 10, 1}}));
+
+    merge({"new.exp", "missing.exp"});
+    EXPECT_FALSE(exists("new.exp"));
+}
+
+TEST_F(ExperienceTools, ConversionWritesTheKeptGamesThenDefragments) {
+    write("games.txt", "[Event \"not a game record\"]\n" + ruy_game("w", white_better, depth_10) + "\n" +
+                           ruy_game("b", white_better, depth_10) + "\r\n{" + START + ",w,e2e5:10:10}\n" +
+                           ruy_game("d", even, deep_then_shallow));
+    const std::string out = path("out.exp");
+    EXPECT_EQ(
+        convert("games.txt", "out.exp"),
+        heading("games.txt", "out.exp") +
+            "100.00% -> Games: 4 (errors: 1), WBD: 1/0/1, Moves: 48 (48 with scores, 0 without scores, 0 "
+            "ignored). Exp size: 768 bytes\n"
+            "Conversion complete\n\nDefragmenting: " +
+            out + "\ninfo string " + out +
+            " -> Total moves: 32. Total positions: 16. Duplicate moves: 16. Fragmentation: 50.00%\n"
+            "info string Saved 16 position(s) and 16 moves to experience file: " +
+            out + "\n");
+    // The deeper record of each move wins: the drawn game's for the first 8.
+    EXPECT_EQ(records_of("out.exp"), sorted(ruy_records([](size_t i, Key k, uint32_t m) {
+                  return i < 8 ? Record{k, m, 0, 12, 2} : Record{k, m, white_better(i), 10, 2};
+              })));
+    EXPECT_EQ(sorted(v2_records(read_bytes("out.exp.bak"))).size(), 32u) << "the appended records, kept";
+}
+
+TEST_F(ExperienceTools, ConversionAppendsToAnExistingFileAndMergesWithIt) {
+    const std::vector<Record> first = ruy_records([](size_t, Key k, uint32_t m) {
+        return Record{k, m, 5, 20, 3};
+    });
+    write_bytes("out.exp", v2_file({first[0], {K1, 1, 7, 9, 1}}));
+    write("games.txt", ruy_game("w", white_better, depth_10) + "\n");
+    convert("games.txt", "out.exp");
+    std::vector<Record> expected = ruy_records([](size_t i, Key k, uint32_t m) {
+        return i == 0 ? Record{k, m, 5, 20, 4} : Record{k, m, white_better(i), 10, 1};
+    });
+    expected.push_back({K1, 1, 7, 9, 1});
+    EXPECT_EQ(records_of("out.exp"), sorted(expected));
+}
+
+TEST_F(ExperienceTools, ConversionOfNothingLeavesAnEmptyExperienceFile) {
+    write("games.txt", "");
+    write("notes.txt", "no game here\n{" + START + ",d}\n");
+    const std::string nothing =
+        "100.00% -> Games: 0 (errors: 0), WBD: 0/0/0, Moves: 0 (0 with scores, 0 without scores, 0 ignored). "
+        "Exp "
+        "size: 0 bytes\n";
+    EXPECT_EQ(convert("games.txt", "out.exp"), heading("games.txt", "out.exp") + nothing);
+    EXPECT_EQ(read_bytes("out.exp"), Experience::experience_signature);
+    std::string one_game = nothing;
+    one_game.replace(one_game.find("Games: 0"), 8, "Games: 1");
+    EXPECT_EQ(convert("notes.txt", "out.exp"), heading("notes.txt", "out.exp") + one_game);
+    EXPECT_EQ(read_bytes("out.exp"), Experience::experience_signature);
+    EXPECT_FALSE(exists("out.exp.bak"));
+}
+
+TEST_F(ExperienceTools, ConversionRefusesOutputsItMustNotWrite) {
+    const std::string games = ruy_game("w", white_better, depth_10) + "\n";
+    write("games.txt", games);
+    std::filesystem::create_hard_link(path("games.txt"), path("games.exp"));
+    write("text.exp", "some notes\n");
+    struct Case {
+        const char* input;
+        const char* output;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"missing.txt", "out.exp", "Could not open <" + path("missing.txt") + "> for reading"},
+        {"games.txt", "games.txt",
+         "Could not open <" + path("games.txt") + "> for writing: it is the compact PGN file itself"},
+        {"games.txt", "games.exp",
+         "Could not open <" + path("games.exp") + "> for writing: it is the compact PGN file itself"},
+        {"games.txt", "text.exp",
+         "Could not open <" + path("text.exp") + "> for writing: it is not an experience file"},
+        {"games.txt", "no/such/folder.exp",
+         "Could not open <" + path("no/such/folder.exp") + "> for writing"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.output);
+        EXPECT_EQ(convert(c.input, c.output), heading(c.input, c.output) + c.line + "\n");
+    }
+    EXPECT_FALSE(exists("out.exp"));
+    EXPECT_EQ(read_bytes("games.txt"), games);
+    EXPECT_EQ(read_bytes("text.exp"), "some notes\n");
+}
+
+TEST_F(ExperienceTools, ConversionFlushesEvery16MiBWithAProgressLine) {
+    // 43,691 games of 16 records fill the buffer; two more games follow.
+    const std::string game = ruy_game("w", white_better, depth_10) + "\n";
+    std::string text;
+    for (int i = 0; i < 43693; ++i) text += game;
+    write("games.txt", text);
+    const std::string out = convert("games.txt", "out.exp");
+    char share[16];
+    std::snprintf(share, sizeof share, "%6.2f", 43691.0 * double(game.size()) * 100.0 / double(text.size()));
+    const std::string flushed =
+        std::string(share) +
+        "% -> Games: 43691 (errors: 0), WBD: 43691/0/0, Moves: 699056 (699056 with scores, 0 "
+        "without scores, 0 ignored). Exp size: 16777344 bytes\n"
+        "100.00% -> Games: 43693 (errors: 0), WBD: 43693/0/0, Moves: 699088 (699088 with "
+        "scores, 0 without scores, 0 ignored). Exp size: 16778112 bytes\n";
+    EXPECT_NE(out.find(heading("games.txt", "out.exp") + flushed + "Conversion complete\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(records_of("out.exp").size(), 16u);
+    EXPECT_EQ(read_bytes("out.exp.bak").size(), 26u + 699088u * 24);
+}
+
+// An engine that learns into the file while a tool works on it: its append
+// waits for the tool's rewrite, and then lands in the new file.
+TEST_F(ExperienceTools, AnAppendDuringALoadAndRewriteIsKept) {
+    write_bytes("shared.exp", v2_file({{K1, 1, 10, 10, 1}, {K1, 1, 12, 10, 1}}));
+    const std::string p = path("shared.exp");
+    testing::internal::CaptureStdout();
+    std::atomic<bool> appended{false};
+    std::thread engine;
+    {
+        HeldFile held(p);
+        ExperienceData tool;
+        ASSERT_TRUE(tool.load_held(held, p));
+        engine = std::thread([&] {
+            ExperienceData learner;
+            learner.add_learned(make_entry({K2, 2, 20, 10, 1}), ExperienceData::Source::PrincipalVariation);
+            EXPECT_TRUE(learner.save(p, false, true));
+            appended = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_FALSE(appended) << "the append waits for the hold";
+        EXPECT_TRUE(tool.save_held(held, p));
+    }
+    engine.join();
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(records_of("shared.exp"), (std::vector<Record>{{K1, 1, 11, 10, 2}, {K2, 2, 20, 10, 1}}));
+}
+
+}  // namespace
+}  // namespace Tavrek::Test
