@@ -45,7 +45,8 @@ int main(int argc, char* argv[]) {
 
     NetworkView net{zeroed<InputLayer>(64), {}};
     for (auto& s : net.stacks) s = zeroed<LayerStack>(64);
-    const std::string description = dense ? Tools::build_dense_network(net) : Tools::build_default_network(net);
+    const std::string description =
+        dense ? Tools::build_dense_network(net) : Tools::build_default_network(net);
     auto release = [&net] {
         std::free(net.input);
         for (auto* s : net.stacks) std::free(s);

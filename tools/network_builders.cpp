@@ -70,7 +70,9 @@ constexpr int count_neuron(int kind, bool own, int i) {
     return n + i - 1;
 }
 
-constexpr int64_t divide_rounded(int64_t n, int64_t d) { return n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d); }
+constexpr int64_t divide_rounded(int64_t n, int64_t d) {
+    return n >= 0 ? (n + d / 2) / d : -((-n + d / 2) / d);
+}
 
 // A kind's material in one bucket, in thousandths of an internal unit.
 constexpr int64_t scaled_material(int kind, int bucket) {

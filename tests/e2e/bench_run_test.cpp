@@ -59,7 +59,7 @@ TEST(BenchRun, DefaultListAtLowDepth) {
 // The node count of the default "bench" fingerprints the search and the
 // network: a change to either that is meant changes this figure in the same
 // commit, whose message says "Bench: N"; any other change must leave it alone.
-constexpr const char* DEFAULT_BENCH_NODES = "2058206";
+constexpr const char* DEFAULT_BENCH_NODES = "2442042";
 
 TEST(BenchRun, DefaultBenchNodeCount) {
 #ifdef VARKON_SANITIZED

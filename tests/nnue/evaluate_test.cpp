@@ -204,7 +204,8 @@ TEST_F(DefaultNetworkValue, NetworkPathNeitherBendsNorReachesTheDecisiveBand) {
     ahead.root_material_balance = 30000;
     Value last = 0;
     for (int queens = 1; queens <= 8; ++queens) {
-        const std::string rank2 = std::string(size_t(queens), 'Q') + (queens < 8 ? std::to_string(8 - queens) : "");
+        const std::string rank2 =
+            std::string(size_t(queens), 'Q') + (queens < 8 ? std::to_string(8 - queens) : "");
         const Value v = evaluate_position(set("7k/6NN/8/8/8/8/" + rank2 + "/4K3 w - - 0 1"), ahead);
         EXPECT_GT(v, last) << queens << " queens";
         last = v;

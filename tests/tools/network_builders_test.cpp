@@ -57,7 +57,8 @@ struct Odds {
 }  // namespace
 
 TEST_F(BuiltNetwork, WrittenFileIsTheEmbeddedNetwork) {
-    const std::string embedded(reinterpret_cast<const char*>(embedded_network_data()), embedded_network_size());
+    const std::string embedded(reinterpret_cast<const char*>(embedded_network_data()),
+                               embedded_network_size());
     EXPECT_TRUE(image_ == embedded) << "the embedded network is not what the builder writes";
 }
 
