@@ -38,12 +38,7 @@ std::vector<std::string> lines_of(const std::string& text) {
 
 class EvalReport : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        Tavrek::Test::init_board_tables();
-        NNUE::current_network_name = "None";
-        NNUE::init("", "");
-        ASSERT_EQ(NNUE::current_network_name, NNUE::DEFAULT_NETWORK_NAME);
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(Tavrek::Test::load_default_network()); }
     std::string report(const std::string& fen, EvalContext* ctx = nullptr) {
         states_ = StateList(1);
         pos_.set_from_fen(fen, false, &states_.back(), nullptr);

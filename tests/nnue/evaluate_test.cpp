@@ -9,6 +9,7 @@
 
 #include "nnue/board_setup.h"
 #include "nnue/network.h"
+#include "support/board_fen.h"
 
 using namespace Tavrek;
 using namespace Tavrek::Eval;
@@ -114,55 +115,21 @@ TEST_F(PositionValue, OptimismScalesWithMaterial) {
 // that takes over past the laziness threshold.
 namespace {
 
-class DefaultNetworkValue : public ::testing::Test {
+class DefaultNetworkValue : public PositionValue {
 protected:
-    static void SetUpTestSuite() {
-        Tavrek::Test::init_board_tables();
-        NNUE::current_network_name = "None";
-        NNUE::init("", "");
-        ASSERT_EQ(NNUE::current_network_name, NNUE::DEFAULT_NETWORK_NAME);
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(Tavrek::Test::load_default_network()); }
     // The start position without the black pieces on the named squares
     // ("a7 g8"), white to move; material is white's edge by piece_value.
     Position& odds(const std::string& squares, int32_t* material) {
-        std::string board[8] = {"rnbqkbnr", "pppppppp", "........", "........",
-                                "........", "........", "PPPPPPPP", "RNBQKBNR"};
+        char board[65] = "RNBQKBNRPPPPPPPP                                pppppppprnbqkbnr";
         *material = 0;
         for (size_t k = 0; k + 1 < squares.size(); k += 3) {
-            char& c = board['8' - squares[k + 1]][squares[k] - 'a'];
+            char& c = board[(squares[k + 1] - '1') * 8 + squares[k] - 'a'];
             *material += piece_value[std::string(" pnbrqk").find(c)];
-            c = '.';
+            c = ' ';
         }
-        std::string fen;
-        for (int r = 0; r < 8; ++r) {
-            int empty = 0;
-            for (char c : board[r]) {
-                if (c == '.') {
-                    ++empty;
-                    continue;
-                }
-                if (empty) fen += char('0' + empty);
-                empty = 0;
-                fen += c;
-            }
-            if (empty) fen += char('0' + empty);
-            fen += r < 7 ? "/" : " w KQ - 0 1";
-        }
-        return set(fen);
+        return set(Tavrek::Test::placement_fen(board) + " w KQ - 0 1");
     }
-    Position& set(const std::string& fen) {
-        states_ = StateList(1);
-        pos_.set_from_fen(fen, false, &states_.back(), nullptr);
-        return pos_;
-    }
-    // What the "eval" report's final line uses: no search behind the value.
-    static EvalContext neutral() {
-        EvalContext c;
-        c.best_value = 0;
-        return c;
-    }
-    StateList states_;
-    Position pos_;
 };
 
 }  // namespace

@@ -45,12 +45,7 @@ int32_t flipped_score_of(const std::string& fen) {
 
 class DefaultNetwork : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        Tavrek::Test::init_board_tables();
-        current_network_name = "None";
-        init("", "");
-        ASSERT_EQ(current_network_name, DEFAULT_NETWORK_NAME);
-    }
+    static void SetUpTestSuite() { ASSERT_TRUE(Tavrek::Test::load_default_network()); }
 };
 
 }  // namespace

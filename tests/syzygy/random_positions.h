@@ -11,6 +11,7 @@
 #include "board/fen_check.h"
 #include "board/position.h"
 #include "board/random.h"
+#include "support/board_fen.h"
 
 namespace Tavrek::Testing {
 
@@ -37,33 +38,13 @@ public:
                 while (board[sq] != ' ' || (c == 'P' && (sq < 8 || sq >= 56)));
                 board[sq] = piece;
             }
-            const std::string fen = to_fen(board) + (random() & 1 ? " b" : " w") + " - - 0 1";
+            const std::string fen = Test::placement_fen(board) + (random() & 1 ? " b" : " w") + " - - 0 1";
             if (fen_error(fen, false).empty()) return fen;
         }
     }
 
 private:
     uint64_t random() { return rng_.next(); }
-
-    static std::string to_fen(const char* board) {
-        std::string fen;
-        for (int rank = 7; rank >= 0; --rank) {
-            int empty = 0;
-            for (int file = 0; file < 8; ++file) {
-                const char c = board[rank * 8 + file];
-                if (c == ' ') {
-                    ++empty;
-                    continue;
-                }
-                if (empty) fen += char('0' + empty);
-                empty = 0;
-                fen += c;
-            }
-            if (empty) fen += char('0' + empty);
-            if (rank) fen += '/';
-        }
-        return fen;
-    }
 
     std::string code_;
     Xorshift64Star rng_;
