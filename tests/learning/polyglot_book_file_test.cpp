@@ -28,7 +28,6 @@ namespace fs = std::filesystem;
 class PolyglotBookFile : public Test::TempTreeFixture {
 protected:
     PolyglotBookFile() : TempTreeFixture("polyglot_file_") {}
-    std::string path(const std::string& name) const { return root() + "/" + name; }
     BookRngStateGuard rng_state_guard_;
 };
 

@@ -17,7 +17,6 @@ namespace {
 class LockedFileTest : public Test::TempTreeFixture {
 protected:
     LockedFileTest() : TempTreeFixture("varkon_lock_") {}
-    std::string path(const std::string& name) const { return root() + "/" + name; }
 };
 
 std::string read_all(const LockedFile& f) {

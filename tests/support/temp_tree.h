@@ -30,6 +30,8 @@ protected:
         std::ofstream(path) << content;
     }
     std::string root() const { return root_.string(); }
+    // The full path of a name below the root.
+    std::string path(const std::string& relative) const { return (root_ / relative).string(); }
 
 private:
     std::string prefix_;
