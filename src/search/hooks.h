@@ -48,10 +48,7 @@ inline const TablebaseProbeSettings& tablebase_probe_settings() { return Syzygy:
 // WDL outcome for the side to move (-2..2). The caller sets *status to 1 (Ok)
 // first; 0 on return means the probe failed.
 inline int probe_wdl(Position& pos, int* status) {
-    Syzygy::TBProbeStatus s = Syzygy::TBProbeStatus(*status);
-    const int wdl = Syzygy::wdl_score(pos, &s);
-    *status = s;
-    return wdl;
+    return Syzygy::probe_with_int_status<Syzygy::wdl_score>(pos, status);
 }
 
 // Ranks the root moves by the tables and orders them by rank (the moves

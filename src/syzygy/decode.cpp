@@ -15,17 +15,6 @@ namespace {
 // [outcome + 2] the value map of each outcome; a draw has none.
 constexpr int wdl_to_map_slot[5] = {1, 3, 0, 2, 0};
 
-size_t remaining(const unsigned char* p, const unsigned char* end) { return p < end ? size_t(end - p) : 0; }
-
-int symbol_pair_left(const PackedSubtable& d, uint32_t s) {
-    const unsigned char* e = d.pair_tree + 3 * size_t(s);
-    return e[0] | (e[1] & 0x0F) << 8;
-}
-int symbol_pair_right(const PackedSubtable& d, uint32_t s) {
-    const unsigned char* e = d.pair_tree + 3 * size_t(s);
-    return (e[1] >> 4) | e[2] << 4;
-}
-
 template <typename T, typename Less>
 void insertion_sort(T* first, T* last, Less less) {
     for (T* i = first + 1; i < last; ++i)
@@ -211,15 +200,15 @@ int32_t decode_value(const PackedSubtable& d, uint64_t idx, const unsigned char*
     // Down the pair tree to the value; each child expands to fewer values
     // than its parent (checked when the table was mapped).
     while (d.symbol_length[sym] > 0) {
-        const uint32_t left = uint32_t(symbol_pair_left(d, sym));
+        const uint32_t left = symbol_pair_left(d, sym);
         if (offset <= d.symbol_length[left])
             sym = left;
         else {
             offset -= d.symbol_length[left] + 1;
-            sym = uint32_t(symbol_pair_right(d, sym));
+            sym = symbol_pair_right(d, sym);
         }
     }
-    return symbol_pair_left(d, sym);
+    return int(symbol_pair_left(d, sym));
 }
 
 WdlOutcome probe_table(const Position& pos, WdlTable& t, TBProbeStatus* status) {

@@ -10,7 +10,6 @@ namespace Tavrek::Syzygy {
 namespace {
 
 // How many bytes remain from p to the end of the view; 0 past it.
-size_t remaining(const unsigned char* p, const unsigned char* end) { return p < end ? size_t(end - p) : 0; }
 
 const unsigned char* align_up(const unsigned char* p, const unsigned char* base, size_t unit) {
     const size_t offset = size_t(p - base);
@@ -60,18 +59,12 @@ bool compute_symbol_lengths(PackedSubtable& d) {
     std::vector<uint8_t> state(m, UNSEEN);
     std::vector<uint32_t> stack;
     d.symbol_length.assign(m, 0);
-    auto pair = [&](uint32_t s, uint32_t& left, uint32_t& right) {
-        const unsigned char* e = d.pair_tree + 3 * size_t(s);
-        left = e[0] | uint32_t(e[1] & 0x0F) << 8;
-        right = uint32_t(e[1] >> 4) | uint32_t(e[2]) << 4;
-    };
     for (uint32_t s = 0; s < m; ++s) {
         if (state[s] != UNSEEN) continue;
         stack.push_back(s);
         while (!stack.empty()) {
             const uint32_t top = stack.back();
-            uint32_t left, right;
-            pair(top, left, right);
+            const uint32_t left = symbol_pair_left(d, top), right = symbol_pair_right(d, top);
             if (state[top] == DONE) {
                 stack.pop_back();
             } else if (right == 0xFFF) {

@@ -22,6 +22,21 @@ bool decode_header(DtzTable& table, const unsigned char* p);
 // two order nibbles of its side and the file of its leading pawn.
 void set_piece_groups(const TableHead& table, PackedSubtable& d, const int order[2], int file);
 
+// Bytes left from p to end; 0 once p has passed it.
+inline size_t remaining(const unsigned char* p, const unsigned char* end) {
+    return p < end ? size_t(end - p) : 0;
+}
+
+// The two symbols a symbol of the pair tree stands for, 12 bits each.
+inline uint32_t symbol_pair_left(const PackedSubtable& d, uint32_t s) {
+    const unsigned char* e = d.pair_tree + 3 * size_t(s);
+    return e[0] | uint32_t(e[1] & 0x0F) << 8;
+}
+inline uint32_t symbol_pair_right(const PackedSubtable& d, uint32_t s) {
+    const unsigned char* e = d.pair_tree + 3 * size_t(s);
+    return uint32_t(e[1] >> 4) | uint32_t(e[2]) << 4;
+}
+
 // Little-endian fields are read byte-wise, whatever the host's byte order
 // and the field's alignment.
 inline uint16_t read_le16(const unsigned char* p) { return uint16_t(p[0] | (p[1] << 8)); }

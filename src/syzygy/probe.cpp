@@ -6,6 +6,8 @@
 
 namespace Tavrek::Syzygy {
 
+bool is_checkmated(const Position& pos) { return pos.checkers() && MoveList(pos).empty(); }
+
 namespace {
 
 constexpr int sign(int v) { return (v > 0) - (v < 0); }
@@ -14,14 +16,12 @@ bool is_zeroing(const Position& pos, Move m) {
     return pos.is_capture(m) || type_of(pos.moved_piece(m)) == PAWN;
 }
 
-bool is_checkmated(const Position& pos) { return pos.checkers() && MoveList(pos).empty(); }
-
 // The outcome the position's own table stores; only the two kings are a
 // draw without any table.
 WdlOutcome own_wdl(Position& pos, TBProbeStatus* status) {
     if (pos.count_all() == 2) return WDL_DRAW;
     const TBIndexSlot* slot = find_tables(pos.material_key());
-    if (!slot || !ensure_mapped(*slot->wdl, pos)) {
+    if (!slot || !ensure_mapped(*slot->wdl)) {
         *status = PROBE_FAILED;
         return WDL_DRAW;
     }
@@ -33,7 +33,7 @@ WdlOutcome own_wdl(Position& pos, TBProbeStatus* status) {
 // answer below that search cannot come from a sound table.
 int32_t own_dtz(Position& pos, WdlOutcome wdl, TBProbeStatus* status, bool other_side_allowed) {
     const TBIndexSlot* slot = find_tables(pos.material_key());
-    if (!slot || !ensure_mapped(*slot->dtz, pos)) {
+    if (!slot || !ensure_mapped(*slot->dtz)) {
         *status = PROBE_FAILED;
         return 0;
     }
@@ -55,7 +55,7 @@ int32_t dtz_search(Position& pos, TBProbeStatus* status, bool other_side_allowed
     for (const ScoredMove* it = list; it != last; ++it) {
         if (!is_zeroing(pos, it->move)) continue;
         PositionState st;
-        pos.make_move(it->move, st, pos.gives_check(it->move));
+        pos.make_move(it->move, st);
         const int v = -wdl_score(pos, status);
         pos.unmake_move(it->move);
         if (*status == PROBE_FAILED) return 0;
@@ -98,7 +98,7 @@ int32_t dtz_search(Position& pos, TBProbeStatus* status, bool other_side_allowed
         const Move m = it->move;
         const bool zeroing = is_zeroing(pos, m);
         PositionState st;
-        pos.make_move(m, st, pos.gives_check(m));
+        pos.make_move(m, st);
         int32_t d1 = zeroing ? -wdl_to_dtz[wdl_score(pos, status) + 2] : -dtz_search(pos, status, false);
         if (d1 == 1 && is_checkmated(pos))
             min = 1;
@@ -124,7 +124,7 @@ WdlOutcome wdl_score(Position& pos, TBProbeStatus* status) {
     for (const ScoredMove* it = list; it != last; ++it) {
         if (!pos.is_capture(it->move)) continue;
         PositionState st;
-        pos.make_move(it->move, st, pos.gives_check(it->move));
+        pos.make_move(it->move, st);
         const int v = -wdl_score(pos, status);
         pos.unmake_move(it->move);
         if (*status == PROBE_FAILED) return WDL_DRAW;
@@ -155,19 +155,7 @@ WdlOutcome wdl_score(Position& pos, TBProbeStatus* status) {
 int32_t dtz_score(Position& pos, TBProbeStatus* status) { return dtz_search(pos, status, true); }
 
 TablebaseProbes board_printout_probes() {
-    return {tb_max_pieces,
-            [](Position& pos, int32_t* status) {
-                TBProbeStatus s = TBProbeStatus(*status);
-                const int32_t v = wdl_score(pos, &s);
-                *status = s;
-                return v;
-            },
-            [](Position& pos, int32_t* status) {
-                TBProbeStatus s = TBProbeStatus(*status);
-                const int32_t v = dtz_score(pos, &s);
-                *status = s;
-                return v;
-            }};
+    return {tb_max_pieces, &probe_with_int_status<wdl_score>, &probe_with_int_status<dtz_score>};
 }
 
 }  // namespace Tavrek::Syzygy

@@ -26,6 +26,19 @@ WdlOutcome wdl_score(Position& pos, TBProbeStatus* status);
 // lie beyond 100. Sets *status itself (as wdl_score; 0 when Failed).
 int32_t dtz_score(Position& pos, TBProbeStatus* status);
 
+// A probe whose status is held as a plain int, as the board printout and the
+// search's hooks hold it.
+template <auto Probe>
+int32_t probe_with_int_status(Position& pos, int32_t* status) {
+    TBProbeStatus s = TBProbeStatus(*status);
+    const int32_t v = Probe(pos, &s);
+    *status = s;
+    return v;
+}
+
+// Mate for the side to move.
+bool is_checkmated(const Position& pos);
+
 // The probes in the form the board printout takes, with the piece count of
 // the largest registered table.
 TablebaseProbes board_printout_probes();

@@ -19,7 +19,7 @@ namespace {
 
 constexpr int REGISTRY_HOME_SLOTS = 4096;
 
-std::string tb_paths;
+std::vector<std::string> tb_dirs;  // the entries of "SyzygyPath", in its order
 // Slot 4096 is never filled, so every walk ends there at the latest.
 TBIndexSlot tb_registry[REGISTRY_HOME_SLOTS + 1];
 // Records never move once added: the registry points into them.
@@ -62,33 +62,23 @@ void write_stderr_line(const std::string& line) {
     std::cerr.flush();
 }
 
-// The file name of the table that the probed position belongs to.
-std::string file_name_for(const TableHead& t, const Position& pos, TableKind kind) {
-    std::string white, black;
-    for (PieceType pt : {KING, QUEEN, ROOK, BISHOP, KNIGHT, PAWN}) {
-        white.append(size_t(pos.count(WHITE, pt)), PIECE_LETTERS[pt]);
-        black.append(size_t(pos.count(BLACK, pt)), PIECE_LETTERS[pt]);
-    }
-    const std::string code = pos.material_key() == t.key ? white + "v" + black : black + "v" + white;
-    return code + (kind == TableKind::WDL ? ".rtbw" : ".rtbz");
-}
+void write_corrupt_line(const std::string& path) { write_stderr_line("Corrupted table in file " + path); }
 
 template <typename Table>
-const unsigned char* map_table(Table& t, const Position& pos, TableKind kind) {
+const unsigned char* map_table(Table& t, TableKind kind) {
     if (t.ready.load(std::memory_order_acquire))
         return t.corrupt.load(std::memory_order_relaxed) ? nullptr : t.base;
     std::lock_guard<std::mutex> lock(map_mutex(kind));
     if (t.ready.load(std::memory_order_relaxed))
         return t.corrupt.load(std::memory_order_relaxed) ? nullptr : t.base;
 
-    const TBFile file(file_name_for(t, pos, kind));
+    const TBFile file(t.code + (kind == TableKind::WDL ? ".rtbw" : ".rtbz"));
     const unsigned char* data = file.map_view(t.base, t.mapping, kind);
     if (data) {
         t.path = file.file_name();
         t.end = t.mapping.data + t.mapping.size;
         if (!decode_header(t, data)) {
-            write_stderr_line("Corrupted table in file " + t.path);
-            t.corrupt.store(true, std::memory_order_relaxed);
+            report_corrupt(t);
             unmap_view(t.mapping);
             t.base = nullptr;
         }
@@ -100,9 +90,8 @@ const unsigned char* map_table(Table& t, const Position& pos, TableKind kind) {
 }  // namespace
 
 TBFile::TBFile(const std::string& name) {
-    std::istringstream list(tb_paths);
-    for (std::string entry; std::getline(list, entry, ';');) {
-        file_name_ = entry + "/" + name;
+    for (const std::string& dir : tb_dirs) {
+        file_name_ = dir + "/" + name;
         if (is_readable_regular_file(file_name_)) {
             found_ = true;
             return;
@@ -119,7 +108,7 @@ const unsigned char* TBFile::map_view(const unsigned char*& base, FileView& mapp
     // started): it is reported and treated as absent rather than ending a
     // game. Any other size off the format's grid is a damaged table.
     if (file.size() == 0) {
-        write_stderr_line("Corrupted table in file " + file_name_);
+        write_corrupt_line(file_name_);
         return nullptr;
     }
     if (file.size() % 64 != 16) fatal_exit("Corrupt tablebase file " + file_name_);
@@ -130,7 +119,7 @@ const unsigned char* TBFile::map_view(const unsigned char*& base, FileView& mapp
     mapping = view;
     base = view.data;
     if (std::memcmp(base, MAGIC[int(kind)], 4) != 0) {
-        write_stderr_line("Corrupted table in file " + file_name_);
+        write_corrupt_line(file_name_);
         unmap_view(mapping);
         base = nullptr;
         return nullptr;
@@ -147,8 +136,10 @@ void reload(const std::string& paths) {
     std::fill(std::begin(tb_registry), std::end(tb_registry), TBIndexSlot{});
     release_all();
     tb_max_pieces = 0;
-    tb_paths = paths;
+    tb_dirs.clear();
     if (paths.empty() || paths == "<empty>") return;
+    std::istringstream list(paths);
+    for (std::string entry; std::getline(list, entry, ';');) tb_dirs.push_back(entry);
     scan_tables();
 }
 
@@ -205,17 +196,12 @@ const TBIndexSlot* find_tables(Key material_key) {
     }
 }
 
-const unsigned char* ensure_mapped(WdlTable& table, const Position& pos) {
-    return map_table(table, pos, TableKind::WDL);
-}
+const unsigned char* ensure_mapped(WdlTable& table) { return map_table(table, TableKind::WDL); }
 
-const unsigned char* ensure_mapped(DtzTable& table, const Position& pos) {
-    return map_table(table, pos, TableKind::DTZ);
-}
+const unsigned char* ensure_mapped(DtzTable& table) { return map_table(table, TableKind::DTZ); }
 
 void report_corrupt(TableHead& table) {
-    if (!table.corrupt.exchange(true, std::memory_order_relaxed))
-        write_stderr_line("Corrupted table in file " + table.path);
+    if (!table.corrupt.exchange(true, std::memory_order_relaxed)) write_corrupt_line(table.path);
 }
 
 }  // namespace Tavrek::Syzygy

@@ -43,8 +43,8 @@ const TBIndexSlot* find_tables(Key material_key);
 // The table's mapped file once its header is decoded, mapping it on the
 // first call; null when the file is missing, unusable or found corrupt.
 // Safe from any thread.
-const unsigned char* ensure_mapped(WdlTable& table, const Position& pos);
-const unsigned char* ensure_mapped(DtzTable& table, const Position& pos);
+const unsigned char* ensure_mapped(WdlTable& table);
+const unsigned char* ensure_mapped(DtzTable& table);
 
 // A check of the table's data failed: the table counts as absent from now
 // on, and the first caller writes "Corrupted table in file " + path.

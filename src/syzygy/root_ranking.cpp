@@ -25,7 +25,7 @@ bool rank_by_dtz(Position& pos, std::vector<TBRootMove>& moves, bool rule50) {
     const int32_t bound = rule50 ? TB_WIN_RANK - 100 : 1;
     for (TBRootMove& rm : moves) {
         PositionState st;
-        pos.make_move(rm.move, st, pos.gives_check(rm.move));
+        pos.make_move(rm.move, st);
         int dtz;
         if (pos.rule50() == 0) {
             status = PROBE_OK;
@@ -36,7 +36,7 @@ bool rank_by_dtz(Position& pos, std::vector<TBRootMove>& moves, bool rule50) {
             const int r = dtz_score(pos, &status);
             dtz = r < 0 ? 1 - r : r > 0 ? -r - 1 : 0;
         }
-        if (dtz == 2 && pos.checkers() && MoveList(pos).empty()) dtz = 1;
+        if (dtz == 2 && is_checkmated(pos)) dtz = 1;
         pos.unmake_move(rm.move);
         if (status == PROBE_FAILED) return false;
 
@@ -63,7 +63,7 @@ bool rank_by_wdl(Position& pos, std::vector<TBRootMove>& moves, bool rule50) {
         // Each move starts afresh: the failed DTZ attempt left the status Failed.
         TBProbeStatus status = PROBE_OK;
         PositionState st;
-        pos.make_move(rm.move, st, pos.gives_check(rm.move));
+        pos.make_move(rm.move, st);
         const int wdl = pos.is_draw(1) ? WDL_DRAW : -wdl_score(pos, &status);
         pos.unmake_move(rm.move);
         if (status == PROBE_FAILED) return false;

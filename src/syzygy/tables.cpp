@@ -4,7 +4,8 @@
 
 namespace Tavrek::Syzygy {
 
-WdlTable::WdlTable(const std::string& code) {
+WdlTable::WdlTable(const std::string& signature) {
+    code = signature;
     PositionState st;
     Position pos;
     pos.set_from_material(code, WHITE, &st);
@@ -28,6 +29,7 @@ WdlTable::WdlTable(const std::string& code) {
 }
 
 DtzTable::DtzTable(const WdlTable& wdl) {
+    code = wdl.code;
     key = wdl.key;
     key2 = wdl.key2;
     piece_count = wdl.piece_count;

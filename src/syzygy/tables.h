@@ -87,6 +87,7 @@ struct TableHead {
     // Set once a check of the file failed; the table then counts as absent
     // until the next reload, and the message is written only once.
     std::atomic<bool> corrupt{false};
+    std::string code;                    // the signature's letters ("KRvKP"), the file's name
     std::string path;                    // the mapped file, for that message
     uint8_t material[16] = {};           // [piece code] pieces of the signature, white = first part
     const unsigned char* end = nullptr;  // one past the last byte of the view

@@ -116,7 +116,6 @@ class ExperienceFileTest : public TempTreeFixture {
 protected:
     ExperienceFileTest() : TempTreeFixture("varkon_exp_") {}
 
-
     void write_bytes(const std::string& name, const std::string& bytes) const {
         std::ofstream(path(name), std::ios::binary | std::ios::trunc) << bytes;
     }
