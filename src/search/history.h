@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "board/position.h"
 #include "board/types.h"
 #include "search/search_params.h"
 
@@ -38,6 +39,7 @@ inline void update_capture_history(int16_t& h, int bonus) {
 }
 
 constexpr int PAWN_HISTORY_SIZE = 512;
+inline int pawn_index(const Position& pos) { return int(pos.pawn_key() & (PAWN_HISTORY_SIZE - 1)); }
 constexpr int CONTINUATION_START = -71;
 
 // The five tables of a thread; written only by that thread during a search.

@@ -21,15 +21,17 @@ namespace Tavrek::SearchHooks {
 
 // --- Experience store ---------------------------------------------------
 // Walks the experience entries of a rule-50-adjusted key in chain order
-// (best first), calling visit(move, stored value, depth) for each until it
-// returns false. Visits nothing while the store is absent or disabled, and
-// passes over entries whose move is not legal in pos (a key collision or a
-// damaged file) or whose depth or value is out of range.
+// (best first), calling visit(move, stored value, depth) for each entry at
+// least min_depth deep until it returns false. Visits nothing while the store
+// is absent or disabled, and passes over entries whose move is not legal in
+// pos (a key collision or a damaged file) or whose depth or value is out of
+// range. The depth is compared first: it is cheap, and most entries of a
+// chain are too shallow for the node.
 template <typename Visit>
-inline void visit_experience_entries(const Position& pos, Key key, Visit&& visit) {
+inline void visit_experience_entries(const Position& pos, Key key, int min_depth, Visit&& visit) {
     if (!Experience::experience_enabled) return;
     for (const Experience::ExperienceEntry* e = Experience::find_entries(key); e; e = e->next)
-        if (Experience::entry_playable(pos, *e) &&
+        if (e->depth >= min_depth && Experience::entry_playable(pos, *e) &&
             !visit(Experience::entry_move(*e), Value(e->value), int(e->depth)))
             return;
 }

@@ -69,7 +69,7 @@ template <MoveSelector::Kind K>
 void MoveSelector::score() {
     const Color us = pos_.side_to_move();
     const Color them = opponent(us);
-    const int pk = int(pos_.pawn_key() & (PAWN_HISTORY_SIZE - 1));
+    const int pk = pawn_index(pos_);
 
     Bitboard by_pawn = 0, by_minor = 0, by_rook = 0, threatened = 0;
     if constexpr (K == QUIETS) {

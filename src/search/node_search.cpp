@@ -233,8 +233,7 @@ void Node<Kind>::history_hint(Move m, Value v, int entry_depth) {
 template <NodeKind Kind>
 void Node<Kind>::use_experience() {
     bool written = false;
-    SearchHooks::visit_experience_entries(pos, key, [&](Move em, Value stored, int entry_depth) {
-        if (entry_depth < depth) return true;
+    SearchHooks::visit_experience_entries(pos, key, depth, [&](Move em, Value stored, int entry_depth) {
         const Value v = value_from_table(stored, ply, pos.rule50());
         if (!written && (!found || entry_depth > slot->depth())) {
             written = true;

@@ -32,11 +32,8 @@ constexpr int history_malus(int d) {
 }
 
 // The previous move's penalty when a table or experience entry already
-// refutes it early: a steeper, capped line of its own.
-constexpr int EARLY_REFUTATION_SLOPE = 364, EARLY_REFUTATION_OFFSET = 74, EARLY_REFUTATION_MAX = 1501;
-constexpr int early_refutation_penalty(int d) {
-    return std::min(EARLY_REFUTATION_SLOPE * d - EARLY_REFUTATION_OFFSET, EARLY_REFUTATION_MAX);
-}
+// refutes it early: the bonus of one ply deeper.
+constexpr int early_refutation_penalty(int d) { return history_bonus(d + 1); }
 
 // --- Feedback for the previous move from the change of the static value ----
 constexpr int EVAL_FEEDBACK_SCALE = 18, EVAL_FEEDBACK_MAX = 1812;

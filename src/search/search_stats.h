@@ -24,8 +24,6 @@ inline Square previous_square(const SearchFrame* fr) {
     return prev != MOVE_NONE && prev != MOVE_NULL ? move_to(prev) : SQ_NONE;
 }
 
-inline int pawn_index(const Position& pos) { return int(pos.pawn_key() & (PAWN_HISTORY_SIZE - 1)); }
-
 // A capture for the history rules: en passant included, castling (the king
 // "captures" its own rook) excluded; promotions are not captures here.
 inline bool is_plain_capture(const Position& pos, Move m) {
@@ -49,8 +47,8 @@ void update_continuation_stats(SearchFrame* fr, Piece pc, Square sq, int bonus);
 void reward_quiet_move(Thread& th, const Position& pos, SearchFrame* fr, Move m, int bonus);
 
 struct SearchedMoves {
-    Move quiets[32];
-    Move captures[32];
+    Move quiets[SEARCHED_MOVES_KEPT];
+    Move captures[SEARCHED_MOVES_KEPT];
     int quiet_count = 0;
     int capture_count = 0;
 };

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "board/movegen.h"
-#include "search/hooks.h"
 #include "search/limits.h"
 #include "search/pv_info.h"
 #include "search/search.h"

@@ -22,6 +22,10 @@ int32_t reduction_table[256];
 WorkerPool::~WorkerPool() {
     // The threads are normally gone after resize(0) at the end of main; a
     // pool destroyed with threads still parked joins them here.
+    delete_threads();
+}
+
+void WorkerPool::delete_threads() {
     while (!threads.empty()) {
         delete threads.back();
         threads.pop_back();
@@ -31,10 +35,7 @@ WorkerPool::~WorkerPool() {
 void WorkerPool::resize(size_t n, size_t hash_mb) {
     if (!threads.empty()) {
         main()->wait_until_idle();
-        while (!threads.empty()) {
-            delete threads.back();
-            threads.pop_back();
-        }
+        delete_threads();
     }
     if (n == 0) return;
 
@@ -125,7 +126,7 @@ void WorkerPool::start_search(Position& pos, std::unique_ptr<StateList>& states,
     if (root.empty())
         for (const ScoredMove& sm : legal) root.emplace_back(sm.move);
 
-    if (!root.empty()) root_ranked_by_tablebases = SearchHooks::rank_root_moves(pos, root, settings);
+    root_ranked_by_tablebases = !root.empty() && SearchHooks::rank_root_moves(pos, root, settings);
 
     if (states) setup_states = std::move(states);
 

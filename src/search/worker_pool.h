@@ -52,6 +52,9 @@ public:
     std::unique_ptr<StateList> setup_states;  // taken over at the last search start that brought one
 
     std::vector<Thread*> threads;  // owned; element 0 is the MainThread
+
+private:
+    void delete_threads();
 };
 
 extern WorkerPool worker_pool;
