@@ -83,11 +83,7 @@ bool Position::has_upcoming_repetition(int ply) const {
 bool Position::draw_after_move(Move m) {
     PositionState st;
     make_move(m, st, gives_check(m));
-    bool draw;
-    if (st.rule50 > 99 && (!checkers() || !MoveList(*this).empty()))
-        draw = true;
-    else
-        draw = st.repetition && st.repetition < game_ply_;
+    const bool draw = is_draw(game_ply_);
     unmake_move(m);
     return draw;
 }

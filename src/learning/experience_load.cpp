@@ -4,10 +4,10 @@
 #include <string>
 #include <system_error>
 
-#include "learning/experience_info.h"
 #include "learning/experience_reader.h"
 #include "learning/experience_store.h"
 #include "platform/locked_file.h"
+#include "platform/output_lock.h"
 
 namespace Tavrek::Experience {
 

@@ -14,14 +14,7 @@ LineQuality line_quality(const ExperienceEntry& e0, Position& pos, int importanc
     if (!entry_playable(pos, e0)) return {};
     const int32_t base = (10 - importance) * int32_t(e0.count);
 
-    if (importance == 0) {
-        PositionState st;
-        const Move m = entry_move(e0);
-        pos.make_move(m, st);
-        const bool draw = pos.is_draw(pos.game_ply());
-        pos.unmake_move(m);
-        return {base / 10, draw};
-    }
+    if (importance == 0) return {base / 10, pos.draw_after_move(entry_move(e0))};
 
     // Values are stored from the view of the side to move, so each side's
     // trend is kept apart; a rising trend of the opponent counts against the

@@ -5,7 +5,7 @@
 #include <new>
 #include <string>
 
-#include "learning/experience_info.h"
+#include "platform/output_lock.h"
 
 namespace Tavrek::Experience {
 

@@ -9,11 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "learning/experience_info.h"
 #include "learning/experience_reader.h"
 #include "learning/experience_store.h"
 #include "learning/experience_writer.h"
 #include "platform/locked_file.h"
+#include "platform/output_lock.h"
 
 namespace Tavrek::Experience {
 

@@ -114,6 +114,10 @@ void save_pending() {
     store->save(store->file_name(), false, false);
 }
 
+void wait_for_store_load() {
+    if (experience_store) experience_store->wait_for_load();
+}
+
 void init(bool enabled, const std::string& file_name) {
     experience_enabled = enabled;
     if (enabled && experience_store && experience_store->file_name() == file_name &&

@@ -171,6 +171,9 @@ inline const ExperienceEntry* find_entries(Key key) {
 // unless "Experience Readonly" is on.
 void save_pending();
 
+// Returns once the store, if there is one, has no load running.
+void wait_for_store_load();
+
 // Applies "Experience Enabled" and "Experience File": keeps a store that has
 // loaded that file, else saves and drops the old store and starts loading the
 // file into a new one; disabled, saves and drops the store.

@@ -3,11 +3,11 @@
 #include <optional>
 #include <utility>
 
-#include "learning/experience_info.h"
 #include "learning/experience_reader.h"
 #include "learning/experience_store.h"
 #include "learning/experience_writer.h"
 #include "platform/locked_file.h"
+#include "platform/output_lock.h"
 
 namespace Tavrek::Experience {
 
@@ -41,14 +41,14 @@ AppendResult append_to_output(const std::string& path, std::vector<char>& record
 }  // namespace
 
 void defragment_file(const std::string& name) {
-    print_text("\nDefragmenting experience file: " + name);
+    print_line("\nDefragmenting experience file: " + name);
     rewrite_compactly(name);
 }
 
 void merge_files(const std::vector<std::string>& names) {
     std::string heading = "\nMerging experience files: ";
     for (const std::string& name : names) heading += "\n\t" + name;
-    print_text(heading + "\nTarget file: " + names[0] + "\n");
+    print_line(heading + "\nTarget file: " + names[0] + "\n");
 
     const std::string& target = names[0];
     HeldFile held(resolved_path(target));
@@ -80,14 +80,14 @@ void merge_files(const std::vector<std::string>& names) {
 
 void convert_compact_pgn(const std::string& input, const std::string& output,
                          const CompactPgnSettings& settings, ByteSizeText size_text) {
-    print_text("\nBuilding experience from PGN: \n\tCompact PGN file: " + input + "\n\tExperience file : " +
+    print_line("\nBuilding experience from PGN: \n\tCompact PGN file: " + input + "\n\tExperience file : " +
                output + "\n\tMax ply         : " + std::to_string(settings.max_ply) +
                "\n\tMax value       : " + std::to_string(settings.max_value) + "\n\tDepth range     : " +
                std::to_string(settings.min_depth) + " - " + std::to_string(settings.max_depth) + "\n");
 
     LockedFile in;
     if (!in.open(input, LockedFile::Access::Read)) {
-        print_text("Could not open <" + input + "> for reading");
+        print_line("Could not open <" + input + "> for reading");
         return;
     }
     const int64_t size = in.size();
@@ -95,17 +95,17 @@ void convert_compact_pgn(const std::string& input, const std::string& output,
     const std::string path = resolved_path(output);
     const std::optional<FileIdentity> input_id = file_identity(input), output_id = file_identity(path);
     if (input_id && output_id && *input_id == *output_id) {
-        print_text("Could not open <" + output + "> for writing: it is the compact PGN file itself");
+        print_line("Could not open <" + output + "> for writing: it is the compact PGN file itself");
         return;
     }
     const auto append = [&](std::vector<char>& records) {
         const AppendResult r = append_to_output(path, records);
         if (r == AppendResult::CannotOpen)
-            print_text("Could not open <" + output + "> for writing");
+            print_line("Could not open <" + output + "> for writing");
         else if (r == AppendResult::NotExperience)
-            print_text("Could not open <" + output + "> for writing: it is not an experience file");
+            print_line("Could not open <" + output + "> for writing: it is not an experience file");
         else if (r == AppendResult::Failed)
-            print_text("Could not write to <" + output + ">");
+            print_line("Could not write to <" + output + ">");
         return r == AppendResult::Done;
     };
     std::vector<char> buffer;
@@ -116,7 +116,7 @@ void convert_compact_pgn(const std::string& input, const std::string& output,
     FileReader lines(in);
     uint64_t written = 0;
     const auto progress = [&](double share) {
-        print_text(compact_pgn_progress_line(share, reader.counters(), size_text(written)));
+        print_line(compact_pgn_progress_line(share, reader.counters(), size_text(written)));
     };
     std::string line;
     while (lines.read_line(line)) {
@@ -134,7 +134,7 @@ void convert_compact_pgn(const std::string& input, const std::string& output,
 
     if (reader.counters().moves_with_scores == 0) return;
     in.close();
-    print_text("Conversion complete\n\nDefragmenting: " + output);
+    print_line("Conversion complete\n\nDefragmenting: " + output);
     rewrite_compactly(output);
 }
 

@@ -38,11 +38,6 @@ struct BookRelease {
     ~BookRelease() { release_books(); }
 } book_release;
 
-void report(const std::string& text) {
-    SyncOutput out;
-    out.stream() << "info string " << text << std::endl;
-}
-
 void to_host_order(PolyglotEntry* entries, int32_t count) {
     if constexpr (std::endian::native == std::endian::little) {
         for (int32_t i = 0; i < count; ++i) {
@@ -82,7 +77,7 @@ void PolyglotBook::open_file(const std::string& path) {
     std::ifstream file;
     if (std::filesystem::is_regular_file(path, ec)) file.open(path, std::ios::binary);
     if (!file.is_open()) {
-        report("Could not open " + path);
+        print_info("Could not open " + path);
         return;
     }
 
@@ -92,17 +87,17 @@ void PolyglotBook::open_file(const std::string& path) {
     const std::streamoff end = file.tellg();
     file.seekg(0, std::ios::beg);
     if (end < 0 || !file) {
-        report("Could not read " + path);
+        print_info("Could not read " + path);
         return;
     }
     const uint64_t size = uint64_t(end);
     if (size >= BOOK_SIZE_LIMIT) {
-        report("Book file too large (2 GiB or more): " + path);
+        print_info("Book file too large (2 GiB or more): " + path);
         return;
     }
     // Trailing bytes mean a damaged or foreign file, whose records cannot be trusted.
     if (size % ENTRY_SIZE) {
-        report("Book file size is not a multiple of 16 bytes: " + path);
+        print_info("Book file size is not a multiple of 16 bytes: " + path);
         return;
     }
 
@@ -113,12 +108,12 @@ void PolyglotBook::open_file(const std::string& path) {
         // machine cannot hold is refused here rather than by the kernel later.
         if (memory_can_hold(size)) entries.reset(new (std::nothrow) PolyglotEntry[size_t(count)]);
         if (!entries) {
-            report("Memory allocation failed" + path);
+            print_info("Memory allocation failed" + path);
             return;
         }
         file.read(reinterpret_cast<char*>(entries.get()), std::streamsize(size));
         if (uint64_t(file.gcount()) != size) {
-            report("Could not read " + path);
+            print_info("Could not read " + path);
             return;
         }
         to_host_order(entries.get(), count);
@@ -126,7 +121,7 @@ void PolyglotBook::open_file(const std::string& path) {
 
     entries_ = std::move(entries);
     entry_count_ = count;
-    report("Book loaded: " + path);
+    print_info("Book loaded: " + path);
     enabled_ = true;
 }
 

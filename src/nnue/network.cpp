@@ -46,12 +46,6 @@ NetworkView current_view() {
     return v;
 }
 
-void print_line(const std::string& text) {
-    std::ostream& os = sync_output_begin();
-    os << text << std::endl;
-    sync_output_end(os);
-}
-
 }  // namespace
 
 std::string requested_network_name(const std::string& eval_file) {

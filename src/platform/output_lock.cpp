@@ -19,4 +19,12 @@ std::ostream& sync_output_end(std::ostream& os) {
     return os;
 }
 
+void print_line(const std::string& text) {
+    std::ostream& os = sync_output_begin();
+    os << text << std::endl;
+    sync_output_end(os);
+}
+
+void print_info(const std::string& text) { print_line("info string " + text); }
+
 }  // namespace Tavrek

@@ -5,6 +5,7 @@
 
 #include <mutex>
 #include <ostream>
+#include <string>
 
 namespace Tavrek {
 
@@ -14,6 +15,10 @@ std::mutex& output_mutex();
 std::ostream& sync_output_begin();
 // Releases output_mutex; the caller has ended and flushed its line.
 std::ostream& sync_output_end(std::ostream& os);
+
+// One whole line under the lock; print_info prefixes it with "info string ".
+void print_line(const std::string& text);
+void print_info(const std::string& text);
 
 // Scoped form for code that may return early while holding the lock.
 class SyncOutput {

@@ -22,9 +22,7 @@ namespace Tavrek {
 
 namespace ControlHooks {
 
-void wait_for_experience_load() {
-    if (Experience::experience_store) Experience::experience_store->wait_for_load();
-}
+void wait_for_experience_load() { Experience::wait_for_store_load(); }
 
 bool experience_enabled() { return Experience::experience_enabled && Experience::experience_store; }
 
@@ -111,31 +109,31 @@ void MainThread::record_experience(Thread& best) {
         e.count = 1;
         return e;
     };
-    if (store)
+    if (store) {
         store->add_learned(learned(played.pv[0], played.score, best.completed_depth),
                            Experience::ExperienceData::Source::PrincipalVariation);
 
-    // The other threads' first moves, where they differ from the one played:
-    // the deepest result of each move, values of equal depth averaged.
-    std::map<Move, MultiPVResult> others;
-    for (const Thread* th : worker_pool) {
-        const RootCandidate& rm = th->root_moves[0];
-        if (rm.pv[0] == played.pv[0]) continue;
-        const auto [it, added] =
-            others.try_emplace(rm.pv[0], MultiPVResult{th->completed_depth, rm.score, 1});
-        if (added) continue;
-        MultiPVResult& r = it->second;
-        if (r.depth < th->completed_depth)
-            r = {th->completed_depth, rm.score, 1};
-        else if (r.depth == th->completed_depth) {
-            r.value_sum += rm.score;
-            r.threads += 1;
+        // The other threads' first moves, where they differ from the one
+        // played: the deepest result of each move, values of equal depth
+        // averaged.
+        std::map<Move, MultiPVResult> others;
+        for (const Thread* th : worker_pool) {
+            const RootCandidate& rm = th->root_moves[0];
+            if (rm.pv[0] == played.pv[0]) continue;
+            const auto [it, added] =
+                others.try_emplace(rm.pv[0], MultiPVResult{th->completed_depth, rm.score, 1});
+            if (added) continue;
+            MultiPVResult& r = it->second;
+            if (r.depth < th->completed_depth)
+                r = {th->completed_depth, rm.score, 1};
+            else if (r.depth == th->completed_depth) {
+                r.value_sum += rm.score;
+                r.threads += 1;
+            }
         }
-    }
-    for (const auto& [m, r] : others) {
-        if (!Experience::experience_store) break;
-        Experience::experience_store->add_learned(learned(m, r.value_sum / r.threads, r.depth),
-                                                  Experience::ExperienceData::Source::MultiPV);
+        for (const auto& [m, r] : others)
+            store->add_learned(learned(m, r.value_sum / r.threads, r.depth),
+                               Experience::ExperienceData::Source::MultiPV);
     }
 
     if (Experience::learning_pause_due(root.game_ply(), played.score, root.count_all())) {

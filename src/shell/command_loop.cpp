@@ -31,12 +31,6 @@ bool chess960_enabled() { return option_by_name("UCI_Chess960").as_int() != 0; }
 
 PositionOwner* main_thread_owner() { return worker_pool.empty() ? nullptr : worker_pool.main(); }
 
-void print_block(const std::string& text) {
-    std::ostream& os = sync_output_begin();
-    os << text << std::endl;
-    sync_output_end(os);
-}
-
 }  // namespace
 
 PositionCommand handle_position(Position& pos, std::istringstream& is, std::unique_ptr<StateList>& states) {
@@ -54,11 +48,11 @@ PositionCommand handle_position(Position& pos, std::istringstream& is, std::uniq
     // Dropped letters are worth a line only when the rest of the text is accepted.
     const std::string dropped = drop_stale_castling_rights(fen, chess960);
     if (std::string error = fen_error(fen, chess960); !error.empty()) {
-        print_block("info string " + error);
+        print_line("info string " + error);
         return PositionCommand::Refused;
     }
     if (!dropped.empty())
-        print_block("info string Castling rights " + dropped + " ignored: king or rook not on its square");
+        print_line("info string Castling rights " + dropped + " ignored: king or rook not on its square");
 
     states = std::make_unique<StateList>(1);
     pos.set_from_fen(fen, chess960, &states->back(), main_thread_owner());
@@ -118,8 +112,8 @@ void execute(Session& s, const std::string& word, std::istringstream& is, const 
         wait_for_idle_search();
         new_game_reset(option_by_name("SyzygyPath").value());
     } else if (word == "isready") {
-        if (Experience::experience_store) Experience::experience_store->wait_for_load();
-        print_block("readyok");
+        Experience::wait_for_store_load();
+        print_line("readyok");
     } else if (word == "flip")
         pos.flip_colours();
     else if (word == "bench")
@@ -134,7 +128,7 @@ void execute(Session& s, const std::string& word, std::istringstream& is, const 
         Eval::print_eval_report(pos, chess960_enabled(), option_by_name("EvalFile").value(),
                                 worker_pool.empty() ? nullptr : &worker_pool.main()->eval_ctx);
     } else if (word == "compiler")
-        print_block(compiler_info_text());
+        print_line(compiler_info_text());
     else if (s.tools_allowed && word == "defrag")
         defragment_experience_file(s.tool_arguments);
     else if (s.tools_allowed && word == "merge")
@@ -148,9 +142,9 @@ void execute(Session& s, const std::string& word, std::istringstream& is, const 
         std::getline(is, rest);
         Eval::NNUE::export_network(rest);
     } else if (word == "--help" || word == "help" || word == "--license" || word == "license")
-        print_block(HELP_TEXT);
+        print_line(HELP_TEXT);
     else if (!word.empty() && word[0] != '#')
-        print_block("Unknown command: '" + line + "'. Type help for more information.");
+        print_line("Unknown command: '" + line + "'. Type help for more information.");
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ void show_experience(Position& pos, bool extended) {
     // The listing makes moves on the position and reads the store, which the
     // end of a search writes: it waits for both to be idle.
     wait_for_idle_search();
-    if (Experience::experience_store) Experience::experience_store->wait_for_load();
+    Experience::wait_for_store_load();
     const int importance = option_by_name("Experience Book Eval Importance").as_int();
     const TablebaseProbes tablebases = Syzygy::board_printout_probes();
     SyncOutput out;

@@ -2,9 +2,9 @@
 
 #include <cstdint>
 
-#include "learning/experience_info.h"
 #include "learning/experience_store.h"
 #include "learning/experience_tools.h"
+#include "platform/output_lock.h"
 #include "shell/program_paths.h"
 #include "shell/system_info.h"
 
@@ -14,9 +14,7 @@ namespace {
 
 // The engine's own store may still be loading its file, which can be the
 // one a tool is about to rewrite.
-void wait_for_engine_store() {
-    if (Experience::experience_store) Experience::experience_store->wait_for_load();
-}
+void wait_for_engine_store() { Experience::wait_for_store_load(); }
 
 std::string experience_path(const std::string& argument) { return resolve_engine_path(unquote(argument)); }
 
@@ -25,8 +23,8 @@ std::string experience_path(const std::string& argument) { return resolve_engine
 void defragment_experience_file(const std::vector<std::string>& arguments) {
     wait_for_engine_store();
     if (arguments.size() != 1) {
-        Experience::print_info("Error : Incorrect defrag command");
-        Experience::print_info("Syntax: defrag [filename]");
+        print_info("Error : Incorrect defrag command");
+        print_info("Syntax: defrag [filename]");
         return;
     }
     Experience::defragment_file(experience_path(arguments[0]));
@@ -35,12 +33,11 @@ void defragment_experience_file(const std::vector<std::string>& arguments) {
 void merge_experience_files(const std::vector<std::string>& arguments) {
     wait_for_engine_store();
     if (arguments.size() < 2) {
-        Experience::print_info("Error : Incorrect merge command");
-        Experience::print_info("Syntax: merge <filename> <filename1> [filename2] ... [filenameX]");
-        Experience::print_info(
+        print_info("Error : Incorrect merge command");
+        print_info("Syntax: merge <filename> <filename1> [filename2] ... [filenameX]");
+        print_info(
             "The first <filename> is also the target experience file which will contain all the merged data");
-        Experience::print_info(
-            "The files <filename1> ... <filenameX> are the other experience files to be merged");
+        print_info("The files <filename1> ... <filenameX> are the other experience files to be merged");
         return;
     }
     std::vector<std::string> names;
@@ -51,8 +48,7 @@ void merge_experience_files(const std::vector<std::string>& arguments) {
 void convert_compact_pgn_files(const std::vector<std::string>& arguments) {
     wait_for_engine_store();
     if (arguments.size() < 2) {
-        Experience::print_text("Expecting at least 2 arguments, received: " +
-                               std::to_string(arguments.size()));
+        print_line("Expecting at least 2 arguments, received: " + std::to_string(arguments.size()));
         return;
     }
     const std::vector<std::string> settings(arguments.begin() + 2,
