@@ -31,8 +31,10 @@ constexpr int MATERIAL_KINDS = 5;  // the king carries no material
 // with a full board the network's value of an edge just below the threshold
 // must stay under that balance one pawn above it, or the evaluation would
 // fall as material is won.
-// [bucket]
+// [bucket], in thousandths
 constexpr int MATERIAL_SCALE[PSQT_BUCKETS] = {1150, 1100, 1050, 1000, 950, 900, 880, 880};
+constexpr int64_t SCALE_UNIT = 1000;
+static_assert(LAYER_STACK_COUNT == PSQT_BUCKETS, "one material scale serves a bucket's PSQT and its stack");
 
 // Each material value goes about half through the PSQT sums and half
 // through the layer stacks' skip term, as equal raw amounts R: the network
@@ -84,8 +86,8 @@ constexpr int64_t scaled_material(int kind, int bucket) {
 // move's half, the opponent's row in the other half), and the skip term is
 // the weighted sum times 9600 / 8128.
 constexpr int skip_weight(int kind, int bucket) {
-    return int(divide_rounded(RAW_PER_VALUE * scaled_material(kind, bucket) * 8128,
-                              int64_t(9600) * 2 * count_step(kind) * 1000));
+    return int(divide_rounded(RAW_PER_VALUE * scaled_material(kind, bucket) * SKIP_DIVISOR,
+                              int64_t(SKIP_MULTIPLIER) * 2 * count_step(kind) * SCALE_UNIT));
 }
 
 constexpr bool count_rows_fit() {
@@ -103,9 +105,10 @@ static_assert(count_rows_fit());
 // (1000 psqt + 1048 positional) / 16384, and one piece adds
 // 2 x step x weight x 9600 / 8128 to the positional term.
 constexpr int32_t material_psqt_weight(int kind, int bucket) {
-    const int64_t skip_part = int64_t(1048) * 2 * count_step(kind) * skip_weight(kind, bucket) * 9600 * 1000;
-    return int32_t(divide_rounded(16384 * scaled_material(kind, bucket) * 8128 - skip_part,
-                                  int64_t(1000) * 8128 * 1000));
+    const int64_t skip_part = int64_t(OUTPUT_POSITIONAL_WEIGHT) * 2 * count_step(kind) *
+                              skip_weight(kind, bucket) * SKIP_MULTIPLIER * SCALE_UNIT;
+    return int32_t(divide_rounded(OUTPUT_DIVISOR * scaled_material(kind, bucket) * SKIP_DIVISOR - skip_part,
+                                  int64_t(OUTPUT_PSQT_WEIGHT) * SKIP_DIVISOR * SCALE_UNIT));
 }
 
 // Internal units per hundred units of the piece-square terms. The terms are
@@ -176,8 +179,8 @@ Score king_relative(bool own, Kind kind, int f, int r, int kf, int kr) {
 // undone by the two perspectives carrying each term with opposite signs).
 int32_t positional_weight(Score s, int bucket) {
     const int64_t phased = int64_t(s.mg) * bucket + int64_t(s.eg) * (7 - bucket);  // x 7
-    return int32_t(divide_rounded(phased * POSITIONAL_UNIT * MATERIAL_SCALE[bucket] * 16384,
-                                  int64_t(7) * 100 * 1000 * 1000));
+    return int32_t(divide_rounded(phased * POSITIONAL_UNIT * MATERIAL_SCALE[bucket] * OUTPUT_DIVISOR,
+                                  int64_t(7) * 100 * SCALE_UNIT * OUTPUT_PSQT_WEIGHT));
 }
 
 void build_psqt(InputLayer& in) {

@@ -57,7 +57,8 @@ int32_t LayerStack::propagate(const uint8_t* features) const {
     // 32-bit sums and products wrap (in unsigned) rather than overflow.
     uint32_t z = uint32_t(fc2.bias);
     for (int i = 0; i < FC2_INPUTS; ++i) z += uint32_t(sc.fc2_input[i] * fc2.weights[i]);
-    const int32_t skip = int32_t(uint32_t(sc.fc0_sums[FC0_OUTPUTS - 1]) * 9600u) / 8128;
+    const int32_t skip =
+        int32_t(uint32_t(sc.fc0_sums[FC0_OUTPUTS - 1]) * uint32_t(SKIP_MULTIPLIER)) / SKIP_DIVISOR;
     return int32_t(z + uint32_t(skip));
 }
 

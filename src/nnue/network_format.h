@@ -25,6 +25,16 @@ constexpr int FC1_INPUTS = 32;
 constexpr int FC1_OUTPUTS = 32;
 constexpr int FC2_INPUTS = 32;
 
+// The output stage: the network value is (OUTPUT_PSQT_WEIGHT x psqt +
+// OUTPUT_POSITIONAL_WEIGHT x positional) / OUTPUT_DIVISOR, and the first
+// layer's last output enters the positional term as a skip connection times
+// SKIP_MULTIPLIER / SKIP_DIVISOR. A network is built for these numbers.
+constexpr int OUTPUT_PSQT_WEIGHT = 1000;
+constexpr int OUTPUT_POSITIONAL_WEIGHT = 1048;
+constexpr int OUTPUT_DIVISOR = 16384;
+constexpr int SKIP_MULTIPLIER = 9600;
+constexpr int SKIP_DIVISOR = 8128;
+
 // Bytes one layer stack takes in the file.
 constexpr int LAYER_STACK_FILE_SIZE = 4 + FC0_OUTPUTS * 4 + FC0_OUTPUTS * ACCUMULATOR_SIZE + FC1_OUTPUTS * 4 +
                                       FC1_OUTPUTS * FC1_INPUTS + 4 + FC2_INPUTS;

@@ -21,7 +21,9 @@ int32_t score_position(const Position& pos, int32_t* complexity) {
         const int32_t d = int32_t(uint32_t(psqt) - uint32_t(positional));
         *complexity = int32_t((d < 0 ? 0u - uint32_t(d) : uint32_t(d)) >> 4);
     }
-    return int32_t(uint32_t(psqt) * 1000u + uint32_t(positional) * 1048u) / 16384;
+    return int32_t(uint32_t(psqt) * uint32_t(OUTPUT_PSQT_WEIGHT) +
+                   uint32_t(positional) * uint32_t(OUTPUT_POSITIONAL_WEIGHT)) /
+           OUTPUT_DIVISOR;
 }
 
 }  // namespace Tavrek::Eval::NNUE
