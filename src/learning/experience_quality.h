@@ -2,7 +2,9 @@
 // stored values along the best stored continuation.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #include "board/position.h"
 #include "learning/experience_entry.h"
@@ -19,5 +21,16 @@ struct LineQuality {
 // count. The position is returned as it was given. An entry whose move cannot
 // be played in the position rates 0.
 LineQuality line_quality(const ExperienceEntry& entry, Position& pos, int importance);
+
+struct RatedEntry {
+    const ExperienceEntry* entry;
+    int32_t quality;
+};
+
+// Best quality first; entries of equal quality keep their chain order.
+inline void sort_best_first(std::vector<RatedEntry>& rated) {
+    std::stable_sort(rated.begin(), rated.end(),
+                     [](const RatedEntry& a, const RatedEntry& b) { return a.quality > b.quality; });
+}
 
 }  // namespace Tavrek::Experience

@@ -9,8 +9,6 @@
 
 namespace Tavrek {
 
-class Thread;
-
 namespace ControlHooks {
 
 // Returns once a running experience load has ended.
@@ -26,14 +24,8 @@ inline Move probe_book(int book, Position& pos, bool best_move) {
 // Whether the experience store exists and is enabled.
 bool experience_enabled();
 
-// The experience book's choice (it prints one "info" line per candidate).
-Move experience_book_move(Position& pos);
-
 // Learning is paused after a game left the known lines.
 bool learning_paused();
-
-// Adds the result of the thread that is played to the experience store.
-void record_experience(Thread& best);
 
 }  // namespace ControlHooks
 }  // namespace Tavrek

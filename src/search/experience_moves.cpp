@@ -26,20 +26,11 @@ void wait_for_experience_load() { Experience::wait_for_store_load(); }
 
 bool experience_enabled() { return Experience::experience_enabled && Experience::experience_store; }
 
-Move experience_book_move(Position& pos) { return worker_pool.main()->pick_experience_book_move(pos); }
-
 bool learning_paused() { return Experience::learning_paused; }
-
-void record_experience(Thread& best) { worker_pool.main()->record_experience(best); }
 
 }  // namespace ControlHooks
 
 namespace {
-
-struct BookCandidate {
-    const Experience::ExperienceEntry* entry;
-    int32_t quality;
-};
 
 // Seeded at its first random pick from the steady clock, then kept for the
 // whole run; apart from the Polyglot books' generator.
@@ -62,7 +53,7 @@ Move MainThread::pick_experience_book_move(Position& pos) {
     if (!head) return MOVE_NONE;
 
     const SearchSettings& s = search_settings;
-    std::vector<BookCandidate> candidates;
+    std::vector<Experience::RatedEntry> candidates;
     for (const Experience::ExperienceEntry* e = head; e; e = e->next) {
         if (e->depth < s.experience_book_min_depth) continue;
         const Experience::LineQuality q =
@@ -71,8 +62,7 @@ Move MainThread::pick_experience_book_move(Position& pos) {
         candidates.push_back({e, q.quality});
     }
     if (candidates.empty()) return MOVE_NONE;
-    std::stable_sort(candidates.begin(), candidates.end(),
-                     [](const BookCandidate& a, const BookCandidate& b) { return a.quality > b.quality; });
+    Experience::sort_best_first(candidates);
 
     // Worst first, so that the interface is left showing the best one, as
     // after a search that ended on it.

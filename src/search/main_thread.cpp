@@ -99,7 +99,7 @@ void MainThread::search() {
                 book_move = ControlHooks::probe_book(2, root_pos, s.book2_best);
             if (!book_move && s.experience_book && ply / 2 < s.experience_book_max_moves &&
                 ControlHooks::experience_enabled())
-                book_move = ControlHooks::experience_book_move(root_pos);
+                book_move = pick_experience_book_move(root_pos);
         }
         if (book_move != MOVE_NONE &&
             std::find(root_moves.begin(), root_moves.end(), book_move) != root_moves.end()) {
@@ -139,7 +139,7 @@ void MainThread::search() {
     // What a real search found is learned, unless it was weakened or is a variant.
     if (!played_without_search && !ControlHooks::learning_paused() && !best->root_pos.is_chess960() &&
         !search_settings.experience_readonly && !search_settings.limit_strength && best->completed_depth > 3)
-        ControlHooks::record_experience(*best);
+        record_experience(*best);
 
     // The next search's time plan starts from this result.
     best_previous_score = best->root_moves[0].score;

@@ -41,19 +41,14 @@ void write_experience_listing(std::ostream& out, Position& pos, bool extended, i
         return;
     }
 
-    struct Rated {
-        const Experience::ExperienceEntry* entry;
-        int32_t quality;
-    };
-    std::vector<Rated> rated;
+    std::vector<Experience::RatedEntry> rated;
     for (const Experience::ExperienceEntry* e = head; e; e = e->next)
         rated.push_back({e, Experience::line_quality(*e, pos, importance).quality});
-    std::stable_sort(rated.begin(), rated.end(),
-                     [](const Rated& a, const Rated& b) { return a.quality > b.quality; });
+    Experience::sort_best_first(rated);
 
     os << "\n" << std::left << std::setfill(' ');
     int number = 0;
-    for (const Rated& r : rated) {
+    for (const Experience::RatedEntry& r : rated) {
         const Experience::ExperienceEntry& e = *r.entry;
         os << std::setw(2) << ++number << ": " << std::setw(5)
            << UCI::format_move(Experience::entry_move(e), pos.is_chess960()) << ", depth: " << std::setw(2)
