@@ -73,19 +73,26 @@ std::string check_material(const Piece board[64]) {
     return "";
 }
 
-// The square of the rook a castling letter names, found the way the position
-// reader finds it, or SQ_NONE when the king or the rook is missing. In
-// standard chess the king must still stand on its own e-file square.
-Square castling_rook(const Piece board[64], char letter, bool chess960) {
-    const char up = char(std::toupper(static_cast<unsigned char>(letter)));
-    const Color col = std::islower(static_cast<unsigned char>(letter)) ? BLACK : WHITE;
-    const Square back = col == WHITE ? 0 : 56;
-    const Piece rook = make_piece(col, ROOK);
+Color castling_colour(char letter) {
+    return std::islower(static_cast<unsigned char>(letter)) ? BLACK : WHITE;
+}
 
+// The colour's king on its first rank, or SQ_NONE.
+Square back_rank_king(const Piece board[64], Color col) {
+    const Square back = col == WHITE ? 0 : 56;
     Square king = SQ_NONE;
     for (Square s = back; s < back + 8; ++s)
         if (board[s] == make_piece(col, KING)) king = s;
-    if (king == SQ_NONE || (!chess960 && file_of(king) != 4)) return SQ_NONE;
+    return king;
+}
+
+// The square of the rook a castling letter names for the king on its first
+// rank, found the way the position reader finds it, or SQ_NONE.
+Square rook_for_right(const Piece board[64], char letter, Square king) {
+    const char up = char(std::toupper(static_cast<unsigned char>(letter)));
+    const Color col = castling_colour(letter);
+    const Square back = col == WHITE ? 0 : 56;
+    const Piece rook = make_piece(col, ROOK);
 
     Square rook_sq = SQ_NONE;
     if (up == 'K') {
@@ -101,16 +108,24 @@ Square castling_rook(const Piece board[64], char letter, bool chess960) {
     return rook_sq;
 }
 
+// The rook of a castling letter, or SQ_NONE when the king or the rook is
+// missing. In standard chess the king must still stand on its own e-file
+// square.
+Square castling_rook(const Piece board[64], char letter, bool chess960) {
+    const Square king = back_rank_king(board, castling_colour(letter));
+    if (king == SQ_NONE || (!chess960 && file_of(king) != 4)) return SQ_NONE;
+    return rook_for_right(board, letter, king);
+}
+
 bool is_castling_letter(char c) {
     const char up = char(std::toupper(static_cast<unsigned char>(c)));
     return up == 'K' || up == 'Q' || (up >= 'A' && up <= 'H');
 }
 
 // Where the castling field starts, or npos when the text has none; the
-// fields before it are separated as fen_error requires.
-size_t castling_field_start(const std::string& fen) {
-    size_t i = 0;
-    while (i < fen.size() && !is_blank(fen[i])) ++i;
+// fields before it are separated as fen_error requires. i is where the
+// placement field ends.
+size_t castling_field_start(const std::string& fen, size_t i) {
     if (i + 4 > fen.size() || !is_blank(fen[i]) || is_blank(fen[i + 1]) || !is_blank(fen[i + 2]))
         return std::string::npos;
     return i + 3;
@@ -127,15 +142,12 @@ std::string read_castling(const std::string& fen, size_t& i, const Piece board[6
     for (char c : field) {
         if (!is_castling_letter(c))
             return invalid(std::string("unexpected character '") + c + "' in the castling rights");
-        const Color col = std::islower(static_cast<unsigned char>(c)) ? BLACK : WHITE;
+        const Color col = castling_colour(c);
         const std::string right = std::string("castling right ") + c;
-        const Square back = col == WHITE ? 0 : 56;
-        Square king = SQ_NONE;
-        for (Square s = back; s < back + 8; ++s)
-            if (board[s] == make_piece(col, KING)) king = s;
+        const Square king = back_rank_king(board, col);
         if (king == SQ_NONE) return invalid(right + " without the king on its back rank");
         if (!chess960 && file_of(king) != 4) return invalid(right + " without the king on its square");
-        const Square rook_sq = castling_rook(board, c, chess960);
+        const Square rook_sq = rook_for_right(board, c, king);
         if (rook_sq == SQ_NONE) return invalid(right + " without its rook");
 
         const int wing = (col == WHITE ? WHITE_OO : BLACK_OO) << (king < rook_sq ? 0 : 1);
@@ -160,7 +172,7 @@ std::string drop_stale_castling_rights(std::string& fen, bool chess960) {
     Piece board[64] = {};
     size_t i = 0;
     if (!read_placement(fen, i, board).empty()) return "";
-    const size_t start = castling_field_start(fen);
+    const size_t start = castling_field_start(fen, i);
     if (start == std::string::npos) return "";
     size_t end = start;
     while (end < fen.size() && !is_blank(fen[end])) ++end;
