@@ -66,6 +66,9 @@ void MainThread::search() {
     // "go perft" counts and prints no "bestmove".
     if (search_limits.perft) {
         const uint64_t n = perft_root(root_pos, search_limits.perft);
+        // The count is the search's node total: "bench" with the perft limit
+        // adds it up, not the root moves that counting made on the way.
+        nodes.store(n, std::memory_order_relaxed);
         SyncOutput out;
         out.stream() << "\nNodes searched: " << n << "\n" << std::endl;
         return;

@@ -17,9 +17,12 @@ struct BenchRun {
     std::string nodes;  // the "Nodes searched  : " figure
 };
 
-BenchRun run_bench(const std::string& words, const std::string& executable = VARKON_ENGINE_PATH) {
+// `setup` is sent before "bench" (a "position" line for the source "current").
+BenchRun run_bench(const std::string& words, const std::string& executable = VARKON_ENGINE_PATH,
+                   const std::string& setup = "") {
     BenchRun r;
     EngineProcess e({}, "", executable);
+    if (!setup.empty()) e.send(setup);
     e.send("bench " + words);
     e.send("quit");
     for (const auto& l : e.read_all(std::chrono::seconds(300))) r.out += l + "\n";
@@ -79,6 +82,30 @@ TEST(BenchRun, CurrentPositionEval) {
               std::string::npos);
     EXPECT_EQ(r.nodes, "0");
     EXPECT_EQ(count(r.out, "bestmove"), 0u);
+}
+
+// With the perft limit the report's total is the perft count the search
+// printed, not the root moves made while counting.
+TEST(BenchRun, PerftLimitReportsThePerftCount) {
+    struct Case {
+        const char* position;
+        int depth;
+        const char* count;
+    };
+    const Case cases[] = {
+        {"position startpos", 3, "8902"},
+        {"position startpos moves e2e4 e7e5", 2, "835"},
+        {"position fen r3k2r/p1ppqpb1/bn2pnp1/3PN3/1p2P3/2N2Q1p/PPPBBPPP/R3K2R w KQkq - 0 1", 2, "2039"},
+        {"position fen 8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1", 4, "43238"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.position);
+        const BenchRun r =
+            run_bench("16 1 " + std::to_string(c.depth) + " current perft", VARKON_ENGINE_PATH, c.position);
+        ASSERT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("\nNodes searched: " + std::string(c.count) + "\n"), std::string::npos) << r.out;
+        EXPECT_EQ(r.nodes, c.count);
+    }
 }
 
 TEST(BenchRun, UnboundedLimitTypeDoesNotHang) {
