@@ -11,11 +11,11 @@ namespace Tavrek {
 // input (or on a stream error).
 bool read_command_line(std::string& line);
 
-// Blocks until the main search thread is idle. An infinite or pondering search
-// never ends by itself, so while one runs the input is read here: "stop" and
-// "quit" stop it, "ponderhit" turns it into a normal search, and every other
-// line (and "quit" itself) is kept for the command loop to run afterwards. The
-// end of input counts as "quit".
+// Blocks until the main search thread is idle. Meanwhile the input is read
+// here, whatever the search's limits: "stop" and "quit" stop it, "ponderhit"
+// turns a pondering search into a normal one, and every other line (and
+// "quit" itself) is kept, in order, for the command loop to run afterwards.
+// The end of input counts as "quit".
 void wait_for_idle_search();
 
 // Like wait_for_idle_search, for the one-shot command line and shut-down:

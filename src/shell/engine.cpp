@@ -8,6 +8,7 @@
 #include "learning/experience_store.h"
 #include "learning/polyglot_book.h"
 #include "nnue/network.h"
+#include "platform/input_buffer.h"
 #include "platform/paths.h"
 #include "search/worker_pool.h"
 #include "shell/command_input.h"
@@ -22,6 +23,9 @@ namespace Tavrek {
 
 int run_engine(int argc, char* argv[]) {
     const std::string start_path = argc > 0 && argv[0] ? argv[0] : "";
+    // Standard input is read through a buffer that can tell whether a line is
+    // waiting, before the debug log could wrap it.
+    standard_input();
 
     // 1. Where the program was started from.
     set_engine_directory(start_path);

@@ -25,8 +25,8 @@ BenchRun run_bench(const std::string& words, const std::string& executable = VAR
     if (!setup.empty()) e.send(setup);
     e.send("bench " + words);
     e.send("quit");
-    for (const auto& l : e.read_all(std::chrono::seconds(300))) r.out += l + "\n";
-    r.status = e.wait_exit(std::chrono::seconds(60));
+    for (const auto& l : e.read_all()) r.out += l + "\n";
+    r.status = e.wait_exit();
     r.err = e.stderr_text();
     const std::string key = "\nNodes searched  : ";
     const auto p = r.err.find(key);

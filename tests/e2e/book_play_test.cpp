@@ -32,7 +32,7 @@ bool searched(const std::vector<std::string>& lines) {
 void set_book(EngineProcess& e, int book, const std::string& path) {
     e.send("setoption name Book" + std::to_string(book) + " File value " + path);
     std::vector<std::string> seen;
-    ASSERT_TRUE(e.wait_for("info string Book loaded: " + path, nullptr, &seen, 10s))
+    ASSERT_TRUE(e.wait_for("info string Book loaded: " + path, nullptr, &seen))
         << (seen.empty() ? "" : seen.back());
 }
 
@@ -74,7 +74,7 @@ TEST(BookPlay, RealBookMoveIsPlayedAtOnceAndInfiniteStillWaits) {
     e.send("position startpos");
     // Without limits only a book move can end this search.
     e.send("go");
-    GoResult r = read_until_bestmove(e, 20s);
+    GoResult r = read_until_bestmove(e);
     ASSERT_TRUE(r.ok);
     EXPECT_FALSE(searched(r.lines));
     EXPECT_TRUE(book_moves.count(r.bestmove)) << r.bestmove;
@@ -85,7 +85,7 @@ TEST(BookPlay, RealBookMoveIsPlayedAtOnceAndInfiniteStillWaits) {
     EXPECT_FALSE(e.wait_for("bestmove", nullptr, &before_stop, 700ms));
     EXPECT_TRUE(searched(before_stop));
     e.send("stop");
-    ASSERT_TRUE(read_until_bestmove(e, 10s).ok);
+    ASSERT_TRUE(read_until_bestmove(e).ok);
     e.send("quit");
     EXPECT_EQ(e.wait_exit(), 0);
 }

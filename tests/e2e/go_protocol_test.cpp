@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -98,11 +99,12 @@ TEST(GoProtocol, WeakenedPlayGivesLegalMoves) {
 TEST(GoProtocol, InfiniteWaitsForStop) {
     EngineProcess e;
     e.send("position startpos");
+    ASSERT_TRUE(e.wait_ready());
     e.send("go infinite");
     std::vector<std::string> seen;
     EXPECT_FALSE(e.wait_for("bestmove", nullptr, &seen, 700ms));
     e.send("stop");
-    GoResult r = read_until_bestmove(e, 10s);
+    GoResult r = read_until_bestmove(e);
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(legal_line(START, r.bestmove));
     e.send("quit");
@@ -116,12 +118,13 @@ TEST(GoProtocol, InfiniteWithLimitsStillWaitsForStop) {
                          "go infinite mate 1", "go infinite wtime 50 btime 50"};
     EngineProcess e;
     e.send("position fen 6k1/5ppp/8/8/8/8/5PPP/R5K1 w - - 0 1");  // Ra8 mates
+    ASSERT_TRUE(e.wait_ready());
     for (const char* go : gos) {
         SCOPED_TRACE(go);
         e.send(go);
         EXPECT_FALSE(e.wait_for("bestmove", nullptr, nullptr, 600ms));
         e.send("stop");
-        GoResult r = read_until_bestmove(e, 10s);
+        GoResult r = read_until_bestmove(e);
         ASSERT_TRUE(r.ok);
     }
     e.send("quit");
@@ -132,11 +135,12 @@ TEST(GoProtocol, PonderWaitsForPonderhitThenPlaysAtOnce) {
     EngineProcess e;
     e.send("setoption name Ponder value true");
     e.send("position startpos moves e2e4");
+    ASSERT_TRUE(e.wait_ready());
     // A clock this short is spent long before the ponderhit.
     e.send("go ponder wtime 100 btime 100");
     EXPECT_FALSE(e.wait_for("bestmove", nullptr, nullptr, 800ms));
     e.send("ponderhit");
-    GoResult r = read_until_bestmove(e, 10s);
+    GoResult r = read_until_bestmove(e);
     ASSERT_TRUE(r.ok);
     EXPECT_TRUE(legal_line("rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1", r.bestmove));
     e.send("quit");
@@ -146,10 +150,11 @@ TEST(GoProtocol, PonderWaitsForPonderhitThenPlaysAtOnce) {
 TEST(GoProtocol, PonderThenStop) {
     EngineProcess e;
     e.send("position startpos");
+    ASSERT_TRUE(e.wait_ready());
     e.send("go ponder wtime 60000 btime 60000");
     EXPECT_FALSE(e.wait_for("bestmove", nullptr, nullptr, 500ms));
     e.send("stop");
-    ASSERT_TRUE(read_until_bestmove(e, 10s).ok);
+    ASSERT_TRUE(read_until_bestmove(e).ok);
     e.send("quit");
     EXPECT_EQ(e.wait_exit(), 0);
 }
@@ -161,10 +166,10 @@ TEST(GoProtocol, IsreadyDuringASearch) {
     std::this_thread::sleep_for(200ms);
     e.send("isready");
     std::vector<std::string> seen;
-    ASSERT_TRUE(e.wait_for("readyok", nullptr, &seen, 10s));
+    ASSERT_TRUE(e.wait_for("readyok", nullptr, &seen));
     EXPECT_EQ(count_prefix(seen, "bestmove"), 0u);
     e.send("stop");
-    ASSERT_TRUE(read_until_bestmove(e, 10s).ok);
+    ASSERT_TRUE(read_until_bestmove(e).ok);
     e.send("quit");
     EXPECT_EQ(e.wait_exit(), 0);
 }
@@ -188,19 +193,68 @@ TEST(GoProtocol, WaitingCommandsDuringAnInfiniteSearch) {
         std::this_thread::sleep_for(100ms);
         e.send(c.command);
         e.send("stop");
-        ASSERT_TRUE(read_until_bestmove(e, 20s).ok);
+        ASSERT_TRUE(read_until_bestmove(e).ok);
         if (c.bestmoves == 2) {
             // The pondering search waits for its own "stop".
             if (std::string(c.command).find("ponder") != std::string::npos) e.send("stop");
-            ASSERT_TRUE(read_until_bestmove(e, 20s).ok);
+            ASSERT_TRUE(read_until_bestmove(e).ok);
         }
         e.send("isready");
         std::vector<std::string> seen;
-        ASSERT_TRUE(e.wait_for("readyok", nullptr, &seen, 20s));
+        ASSERT_TRUE(e.wait_for("readyok", nullptr, &seen));
         EXPECT_EQ(count_prefix(seen, "bestmove "), 0u);
     }
     e.send("quit");
     EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// A command that waits for a search with a limit far away must not keep
+// "stop" and "quit" from it: they act at once, the waiting command runs after
+// the search, and the lines after it keep their order.
+TEST(GoProtocol, StopReachesALimitedSearchBehindAWaitingCommand) {
+    const struct {
+        const char* go;
+        const char* waiting;
+        size_t own_bestmoves;  // "bestmove" lines of the waiting command itself
+    } cases[] = {{"go mate 2", "ucinewgame", 0},
+                 {"go depth 60", "setoption name Hash value 32", 0},
+                 {"go nodes 2000000000", "go depth 1", 1},
+                 {"go movetime 600000", "setoption name MultiPV value 1", 0}};
+    EngineProcess e;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.go) + " / " + c.waiting);
+        e.send("position startpos");
+        ASSERT_TRUE(e.wait_ready());
+        e.send(c.go);
+        // Well into the search before the waiting command comes.
+        ASSERT_TRUE(e.wait_for("info depth 5 "));
+        e.send(c.waiting);
+        e.send("stop");
+        // The stopped search's "bestmove", then the waiting command's own.
+        for (size_t i = 0; i < 1 + c.own_bestmoves; ++i) ASSERT_TRUE(read_until_bestmove(e).ok);
+        e.send("isready");
+        std::vector<std::string> seen;
+        ASSERT_TRUE(e.wait_for("readyok", nullptr, &seen));
+        EXPECT_EQ(count_prefix(seen, "bestmove "), 0u);
+    }
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+}
+
+TEST(GoProtocol, QuitReachesALimitedSearchBehindAWaitingCommand) {
+    EngineProcess e;
+    e.send("position startpos");
+    ASSERT_TRUE(e.wait_ready());
+    e.send("go depth 60");
+    ASSERT_TRUE(e.wait_for("info depth 6 "));
+    e.send("setoption name MultiPV value 1");
+    e.send("quit");
+    const std::vector<std::string> rest = e.read_all();
+    EXPECT_EQ(e.wait_exit(), 0);
+    EXPECT_EQ(count_prefix(rest, "bestmove "), 1u);
+    // What the stopped search learned is saved on the way out.
+    EXPECT_EQ(count_prefix(rest, "info string Saved 1 PV and 0 MultiPV entries to experience file: "), 1u);
+    EXPECT_EQ(std::filesystem::file_size(e.workdir() + "/Varkon.exp"), 26u + 24u);
 }
 
 // The next "go" right after a "bestmove" must not lose its "stop" to the
@@ -213,7 +267,7 @@ TEST(GoProtocol, BackToBackInfiniteSearches) {
         // Sent the moment the last "bestmove" is read, while its search may
         // still be parking.
         e.send_raw("go infinite\nstop\n");
-        ASSERT_TRUE(read_until_bestmove(e, 10s).ok);
+        ASSERT_TRUE(read_until_bestmove(e).ok);
     }
     e.send("quit");
     EXPECT_EQ(e.wait_exit(), 0);
@@ -226,7 +280,7 @@ TEST(GoProtocol, MovetimeIsHonoured) {
     ASSERT_TRUE(e.wait_for("readyok"));
     const auto t0 = std::chrono::steady_clock::now();
     e.send("go movetime 200");
-    GoResult r = read_until_bestmove(e, 30s);
+    GoResult r = read_until_bestmove(e);
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0);
     ASSERT_TRUE(r.ok);
@@ -246,7 +300,7 @@ TEST(GoProtocol, QuitDuringASearchExitsCleanly) {
         e.send(go);
         std::this_thread::sleep_for(300ms);
         e.send("quit");
-        EXPECT_EQ(e.wait_exit(20s), 0);
+        EXPECT_EQ(e.wait_exit(), 0);
     }
 }
 
@@ -256,7 +310,7 @@ TEST(GoProtocol, EndOfInputDuringASearchExitsCleanly) {
     e.send("go infinite");
     std::this_thread::sleep_for(200ms);
     e.close_input();
-    EXPECT_EQ(e.wait_exit(20s), 0);
+    EXPECT_EQ(e.wait_exit(), 0);
 }
 
 TEST(GoProtocol, ArgumentModeNeverHangs) {
@@ -269,7 +323,7 @@ TEST(GoProtocol, ArgumentModeNeverHangs) {
                  {{"go", "nodes", "3000"}}};
     for (const auto& c : cases) {
         std::string out;
-        const int status = run_engine(c.args, "", out, nullptr, std::chrono::seconds(60));
+        const int status = run_engine(c.args, "", out);
         SCOPED_TRACE(c.args.size() > 1 ? c.args[1] : "go");
         EXPECT_EQ(status, 0);
         const auto lines = split_lines(out);
@@ -318,13 +372,13 @@ TEST(GoProtocol, ExtremeClocksGiveALegalMove) {
     for (const char* go : gos) {
         SCOPED_TRACE(go);
         e.send(go);
-        GoResult r = read_until_bestmove(e, 30s);
+        GoResult r = read_until_bestmove(e);
         ASSERT_TRUE(r.ok);
         EXPECT_TRUE(legal_line(START, r.bestmove));
     }
     e.send("setoption name nodestime value 1000");
     e.send("go wtime 100 btime 100");
-    ASSERT_TRUE(read_until_bestmove(e, 30s).ok);
+    ASSERT_TRUE(read_until_bestmove(e).ok);
     e.send("quit");
     EXPECT_EQ(e.wait_exit(), 0);
 }

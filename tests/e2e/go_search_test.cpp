@@ -75,7 +75,7 @@ TEST(GoSearch, RootsWithoutMoves) {
         SCOPED_TRACE(c.fen);
         e.send("position fen " + c.fen);
         e.send("go depth 5");
-        GoResult r = read_until_bestmove(e, 10s);
+        GoResult r = read_until_bestmove(e);
         ASSERT_TRUE(r.ok);
         EXPECT_EQ(r.bestmove, "(none)");
         EXPECT_TRUE(r.ponder.empty());
@@ -87,7 +87,7 @@ TEST(GoSearch, RootsWithoutMoves) {
     e.send("go infinite");
     EXPECT_FALSE(e.wait_for("bestmove", nullptr, nullptr, 400ms));
     e.send("stop");
-    ASSERT_TRUE(read_until_bestmove(e, 10s).ok);
+    ASSERT_TRUE(read_until_bestmove(e).ok);
     e.send("quit");
     EXPECT_EQ(e.wait_exit(), 0);
 }
@@ -125,7 +125,7 @@ TEST(GoSearch, FourThreadsNeverInterleave) {
     for (int i = 0; i < 3; ++i) {
         e.send("go movetime 700");
         e.send("isready");
-        GoResult r = read_until_bestmove(e, 30s);
+        GoResult r = read_until_bestmove(e);
         ASSERT_TRUE(r.ok);
         all.insert(all.end(), r.lines.begin(), r.lines.end());
     }
@@ -152,13 +152,13 @@ TEST(GoSearch, ThreadsChangedBetweenSearches) {
         SCOPED_TRACE(threads);
         e.send("setoption name Threads value " + std::to_string(threads));
         e.send("go depth 8");
-        GoResult r = read_until_bestmove(e, 60s);
+        GoResult r = read_until_bestmove(e);
         ASSERT_TRUE(r.ok);
         e.send("go infinite");
         e.send("isready");
-        ASSERT_TRUE(e.wait_for("readyok", nullptr, nullptr, 20s));
+        ASSERT_TRUE(e.wait_for("readyok", nullptr, nullptr));
         e.send("stop");
-        ASSERT_TRUE(read_until_bestmove(e, 20s).ok);
+        ASSERT_TRUE(read_until_bestmove(e).ok);
     }
     e.send("quit");
     EXPECT_EQ(e.wait_exit(), 0);

@@ -17,8 +17,7 @@ struct GoResult {
     bool ok = false;
 };
 
-inline GoResult read_until_bestmove(EngineProcess& e,
-                                    std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+inline GoResult read_until_bestmove(EngineProcess& e, std::chrono::milliseconds timeout = HANG_LIMIT) {
     GoResult r;
     std::string line;
     r.ok = e.wait_for("bestmove", &line, &r.lines, timeout);

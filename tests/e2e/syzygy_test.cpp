@@ -37,7 +37,7 @@ std::vector<std::string> tablebase_lines(EngineProcess& e, const std::string& fe
 GoResult search(EngineProcess& e, const std::string& fen, int depth, std::string& last_info) {
     e.send("position fen " + fen);
     e.send("go depth " + std::to_string(depth));
-    GoResult r = read_until_bestmove(e, 120s);
+    GoResult r = read_until_bestmove(e);
     for (const auto& l : r.lines)
         if (l.find(" score ") != std::string::npos) last_info = l;
     return r;

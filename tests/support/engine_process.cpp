@@ -101,6 +101,11 @@ void EngineProcess::send_raw(const std::string& bytes) {
     }
 }
 
+bool EngineProcess::wait_ready() {
+    send("isready");
+    return wait_for("readyok");
+}
+
 void EngineProcess::close_input() {
     if (in_fd_ >= 0) close(in_fd_);
     in_fd_ = -1;

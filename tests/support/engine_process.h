@@ -8,6 +8,15 @@
 
 namespace Tavrek::Test {
 
+// The one limit of a wait that only catches a hang: far beyond what a healthy
+// run takes, even a sanitized engine starting on a busy machine. Waits that
+// assert that nothing arrives keep their own short windows.
+#ifdef VARKON_SANITIZED
+inline constexpr std::chrono::milliseconds HANG_LIMIT = std::chrono::minutes(10);
+#else
+inline constexpr std::chrono::milliseconds HANG_LIMIT = std::chrono::minutes(2);
+#endif
+
 class EngineProcess {
 public:
     // Starts `executable` with `args` in a fresh temporary directory (or in
@@ -23,22 +32,25 @@ public:
     void send(const std::string& line);
     // Writes raw bytes.
     void send_raw(const std::string& bytes);
+    // Sends "isready" and waits for "readyok": the engine has started and
+    // any experience load has ended, so a window timed from the next command
+    // measures the command, not the start-up.
+    bool wait_ready();
     // Closes the engine's standard input (end of input).
     void close_input();
 
     // Reads the next complete line of standard output (without "\n"); returns
     // false when the timeout passes or the output ends first.
-    bool read_line(std::string& line, std::chrono::milliseconds timeout = std::chrono::seconds(30));
+    bool read_line(std::string& line, std::chrono::milliseconds timeout = HANG_LIMIT);
     // Reads lines until one satisfies `starts_with(prefix)`; every line read,
     // the matching one included, is appended to `seen` when given.
     bool wait_for(const std::string& prefix, std::string* match = nullptr,
-                  std::vector<std::string>* seen = nullptr,
-                  std::chrono::milliseconds timeout = std::chrono::seconds(60));
+                  std::vector<std::string>* seen = nullptr, std::chrono::milliseconds timeout = HANG_LIMIT);
     // Reads every remaining line of standard output until it closes.
-    std::vector<std::string> read_all(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    std::vector<std::string> read_all(std::chrono::milliseconds timeout = HANG_LIMIT);
     // Waits for the process to end; returns its exit status, or -1 on timeout
     // (the process is then killed), or 128 + signal when killed by a signal.
-    int wait_exit(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+    int wait_exit(std::chrono::milliseconds timeout = HANG_LIMIT);
     // Everything the engine wrote to standard error so far (after it exited).
     std::string stderr_text();
 
@@ -62,7 +74,7 @@ private:
 // Runs the engine to completion with the given standard input; returns the
 // exit status and fills out/err.
 int run_engine(const std::vector<std::string>& args, const std::string& input, std::string& out,
-               std::string* err = nullptr, std::chrono::milliseconds timeout = std::chrono::seconds(120));
+               std::string* err = nullptr, std::chrono::milliseconds timeout = HANG_LIMIT);
 
 std::vector<std::string> split_lines(const std::string& text);
 
