@@ -236,7 +236,8 @@ TEST(FenProtocol, OwnFenOfRandomGamesReadsBack) {
                 expect_own_fen_reads_back(engine, std::string("position fen ") + g.start + " moves" + played);
             if (::testing::Test::HasFailure()) return;
             std::vector<std::string> moves;
-            engine.perft(1, &moves);
+            const uint64_t count = engine.perft(1, &moves);
+            ASSERT_EQ(moves.size(), count) << s.fen;
             if (moves.empty()) break;
             played += " " + moves[rng.next() % moves.size()];
         }
