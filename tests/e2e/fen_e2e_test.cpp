@@ -86,14 +86,14 @@ private:
 
 // In standard chess a right needs its king on the e-file and its rook on the
 // corner; every other letter is dropped with one line. Chess960 keeps the rook
-// search. Node counts by an independent move generator.
+// search.
 TEST(FenProtocol, StandardCastlingNeedsTheCornerRook) {
     struct Case {
         const char* fen;
         bool chess960;
         const char* dropped;   // "" when nothing is dropped
         const char* castling;  // the field "d" shows
-        uint64_t perft3;
+        uint64_t perft3;       // counted by an independent move generator
     };
     // clang-format off
     const Case cases[] = {
@@ -180,7 +180,7 @@ TEST(FenProtocol, OwnFenAfterCastlingEnPassantAndPromotionsReadsBack) {
         const char* start;
         bool chess960;
         const char* moves;
-        const char* end;  // by an independent move generator
+        const char* end;  // played out by an independent move generator
     };
     // clang-format off
     const Line lines[] = {
