@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <iterator>
 
 #include "board/bitboard.h"
 #include "board/movegen.h"
@@ -13,9 +14,6 @@
 namespace Tavrek {
 
 namespace {
-
-constexpr int MAX_RULE50 = 150;          // the 75-move rule ends every game by then
-constexpr int MAX_MOVE_NUMBER = 100000;  // far beyond any game; keeps the ply arithmetic safe
 
 bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
@@ -86,35 +84,11 @@ Square back_rank_king(const Piece board[64], Color col) {
     return king;
 }
 
-// The square of the rook a castling letter names for the king on its first
-// rank, found the way the position reader finds it, or SQ_NONE.
-Square rook_for_right(const Piece board[64], char letter, Square king) {
-    const char up = char(std::toupper(static_cast<unsigned char>(letter)));
-    const Color col = castling_colour(letter);
-    const Square back = col == WHITE ? 0 : 56;
-    const Piece rook = make_piece(col, ROOK);
-
-    Square rook_sq = SQ_NONE;
-    if (up == 'K') {
-        for (Square s = back + 7; s >= back && rook_sq == SQ_NONE; --s)
-            if (board[s] == rook) rook_sq = s;
-        if (rook_sq != SQ_NONE && rook_sq < king) rook_sq = SQ_NONE;
-    } else if (up == 'Q') {
-        for (Square s = back; s < back + 8 && rook_sq == SQ_NONE; ++s)
-            if (board[s] == rook) rook_sq = s;
-        if (rook_sq != SQ_NONE && rook_sq > king) rook_sq = SQ_NONE;
-    } else if (board[back + (up - 'A')] == rook)
-        rook_sq = back + (up - 'A');
-    return rook_sq;
-}
-
-// The rook of a castling letter, or SQ_NONE when the king or the rook is
-// missing. In standard chess the king must still stand on its own e-file
-// square.
+// The rook of a castling letter, or SQ_NONE when the king or the rook is not
+// on its square.
 Square castling_rook(const Piece board[64], char letter, bool chess960) {
     const Square king = back_rank_king(board, castling_colour(letter));
-    if (king == SQ_NONE || (!chess960 && file_of(king) != 4)) return SQ_NONE;
-    return rook_for_right(board, letter, king);
+    return king == SQ_NONE ? SQ_NONE : castling_rook_for_letter(board, letter, king, chess960);
 }
 
 bool is_castling_letter(char c) {
@@ -138,7 +112,8 @@ std::string read_castling(const std::string& fen, size_t& i, const Piece board[6
     const std::string field = fen.substr(start, i - start);
     if (field == "-") return "";
 
-    int wings_seen = 0;
+    Square wing_rook[16];  // [single right]
+    std::fill(std::begin(wing_rook), std::end(wing_rook), SQ_NONE);
     for (char c : field) {
         if (!is_castling_letter(c))
             return invalid(std::string("unexpected character '") + c + "' in the castling rights");
@@ -147,23 +122,24 @@ std::string read_castling(const std::string& fen, size_t& i, const Piece board[6
         const Square king = back_rank_king(board, col);
         if (king == SQ_NONE) return invalid(right + " without the king on its back rank");
         if (!chess960 && file_of(king) != 4) return invalid(right + " without the king on its square");
-        const Square rook_sq = rook_for_right(board, c, king);
-        if (rook_sq == SQ_NONE) return invalid(right + " without its rook");
+        const Square rook_sq = castling_rook_for_letter(board, c, king, chess960);
+        if (rook_sq == SQ_NONE)
+            return invalid(right + (chess960 ? " without its rook" : " without its rook on its corner"));
 
+        // The same right given twice counts once; one right cannot have two rooks.
         const int wing = (col == WHITE ? WHITE_OO : BLACK_OO) << (king < rook_sq ? 0 : 1);
-        if (wings_seen & wing) return invalid(right + " repeats a right already given");
-        wings_seen |= wing;
+        if (wing_rook[wing] != SQ_NONE && wing_rook[wing] != rook_sq)
+            return invalid(right + " names a second rook for a right already given");
+        wing_rook[wing] = rook_sq;
     }
     return "";
 }
 
-// A decimal counter of digits only, within 0..max.
-bool read_counter(const std::string& token, int max, int& value) {
-    if (token.empty() || token.size() > 9 ||
-        !std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    value = std::stoi(token);
-    return value <= max;
+// A decimal counter of digits only, of any length: the reader holds its value
+// within what the rules use.
+bool is_counter(const std::string& token) {
+    return !token.empty() &&
+           std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -183,7 +159,7 @@ std::string drop_stale_castling_rights(std::string& fen, bool chess960) {
         // Other faults of the field are left for fen_error to refuse.
         if (!is_castling_letter(c) || castling_rook(board, c, chess960) != SQ_NONE)
             kept += c;
-        else
+        else if (dropped.find(c) == std::string::npos)
             dropped += c;
     }
     if (!dropped.empty()) fen.replace(start, end - start, kept.empty() ? "-" : kept);
@@ -201,7 +177,6 @@ std::string fen_error(const std::string& fen, bool chess960) {
     // Fields are separated by exactly one blank, as the reader expects.
     ++i;
     if (i >= fen.size() || (fen[i] != 'w' && fen[i] != 'b')) return invalid("side to move must be w or b");
-    const Color us = fen[i] == 'w' ? WHITE : BLACK;
     ++i;
 
     if (!all_blank_from(fen, i)) {
@@ -217,29 +192,24 @@ std::string fen_error(const std::string& fen, bool chess960) {
         const size_t start = i;
         while (i < fen.size() && !is_blank(fen[i])) ++i;
         const std::string ep = fen.substr(start, i - start);
-        if (ep != "-") {
-            if (ep.size() != 2 || ep[0] < 'a' || ep[0] > 'h' || (ep[1] != '3' && ep[1] != '6'))
-                return invalid("bad en-passant square '" + ep + "'");
-            if (ep[1] != (us == WHITE ? '6' : '3'))
-                return invalid("en-passant square on the wrong rank for the side to move");
-        }
+        // A square on a rank where the side to move cannot capture is read
+        // as none.
+        if (ep != "-" && (ep.size() != 2 || ep[0] < 'a' || ep[0] > 'h' || ep[1] < '1' || ep[1] > '8'))
+            return invalid("bad en-passant square '" + ep + "'");
     }
 
-    // Counters: none, the fifty-move counter, or both.
-    std::string counters[3];
-    int n = 0;
-    while (!all_blank_from(fen, i)) {
+    // Counters: none, the fifty-move counter, or both; words after them (an
+    // EPD line's operations) are not read.
+    std::string counters[2];
+    for (int n = 0; n < 2 && !all_blank_from(fen, i); ++n) {
         while (is_blank(fen[i])) ++i;
         const size_t start = i;
         while (i < fen.size() && !is_blank(fen[i])) ++i;
-        if (n == 2) return invalid("unexpected text after the move number");
-        counters[n++] = fen.substr(start, i - start);
+        counters[n] = fen.substr(start, i - start);
     }
-    int value;
-    if (n >= 1 && !read_counter(counters[0], MAX_RULE50, value))
-        return invalid("fifty-move counter must be a number from 0 to " + std::to_string(MAX_RULE50));
-    if (n >= 2 && !read_counter(counters[1], MAX_MOVE_NUMBER, value))
-        return invalid("move number must be a number from 0 to " + std::to_string(MAX_MOVE_NUMBER));
+    if (!counters[0].empty() && !is_counter(counters[0]))
+        return invalid("fifty-move counter must be a number");
+    if (!counters[1].empty() && !is_counter(counters[1])) return invalid("move number must be a number");
 
     // The text is now safe to read; what is left needs the attack tables.
     Position pos;

@@ -15,9 +15,9 @@ std::string fen_error(const std::string& fen, bool chess960);
 
 // Interfaces and position files often carry stale castling letters: this
 // removes every letter whose king or rook is not on its square (in standard
-// chess the king on its e-file square) and returns the letters removed, ""
-// when none. A field left empty becomes "-". Text with other faults is left
-// for fen_error to refuse.
+// chess the king on its e-file square and the rook on its corner) and returns
+// the letters removed, each once, "" when none. A field left empty becomes
+// "-". Text with other faults is left for fen_error to refuse.
 std::string drop_stale_castling_rights(std::string& fen, bool chess960);
 
 }  // namespace Tavrek

@@ -45,7 +45,7 @@ void Position::do_make_move(Move m, PositionState& ns, bool gives_check) {
     ns.accumulator.computed[WHITE] = ns.accumulator.computed[BLACK] = false;
     PieceChanges& changes = ns.piece_changes;
     changes.count = 1;
-    ++ns.rule50;
+    if (ns.rule50 < RULE50_LIMIT) ++ns.rule50;
     ++ns.plies_from_null;
 
     const Square from = move_from(m), to = move_to(m);
@@ -200,7 +200,7 @@ void Position::make_null_move(PositionState& ns) {
         ns.en_passant = SQ_NONE;
     }
     ns.key ^= zobrist_side;
-    ++ns.rule50;
+    if (ns.rule50 < RULE50_LIMIT) ++ns.rule50;
     // The search prefetches the table cluster of the new key itself; the board
     // knows nothing of the table.
     ns.plies_from_null = 0;
@@ -220,9 +220,7 @@ Key Position::key_after_move(Move m) const {
     Key k = st_->key ^ zobrist_side ^ zobrist_piece_square[pc][to] ^ zobrist_piece_square[pc][from];
     if (captured) return k ^ zobrist_piece_square[captured][to];
     if (type_of(pc) == PAWN) return k;
-    if (st_->rule50 > 12)
-        k ^= uint64_t((st_->rule50 - 13) / 8) * 0x5851F42D4C957F2DULL + 0x14057B7EF767814FULL;
-    return k;
+    return k ^ rule50_key_offset(std::min(st_->rule50 + 1, RULE50_LIMIT));
 }
 
 }  // namespace Tavrek

@@ -39,11 +39,7 @@ void init_position_keys() {
     init_cuckoo_tables();
 }
 
-Key Position::rule50_adjusted_key() const {
-    const int r50 = st_->rule50;
-    if (r50 < 14) return st_->key;
-    return st_->key ^ (uint64_t((r50 - 14) / 8) * 0x5851F42D4C957F2DULL + 0x14057B7EF767814FULL);
-}
+Key Position::rule50_adjusted_key() const { return st_->key ^ rule50_key_offset(st_->rule50); }
 
 Bitboard Position::attackers_of(Square s, Bitboard occupied) const {
     return (pawn_attacks[WHITE][s] & pieces(BLACK, PAWN)) | (pawn_attacks[BLACK][s] & pieces(WHITE, PAWN)) |
@@ -51,6 +47,35 @@ Bitboard Position::attackers_of(Square s, Bitboard occupied) const {
            (piece_attacks<ROOK>(s, occupied) & pieces(ROOK, QUEEN)) |
            (piece_attacks<BISHOP>(s, occupied) & pieces(BISHOP, QUEEN)) |
            (empty_board_attacks[KING][s] & by_type_[KING]);
+}
+
+Square castling_rook_for_letter(const Piece board[64], char c, Square king_sq, bool chess960) {
+    const Color col = std::islower(static_cast<unsigned char>(c)) ? BLACK : WHITE;
+    const char up = char(std::toupper(static_cast<unsigned char>(c)));
+    const Square back = col == WHITE ? 0 : 56;
+    const Piece rook = make_piece(col, ROOK);
+    if (king_sq < back || king_sq > back + 7 || board[king_sq] != make_piece(col, KING)) return SQ_NONE;
+
+    if (!chess960) {
+        // A standard right stands only for the unmoved pieces: anything else
+        // would let an interface read the king's two-square step as castling
+        // with a corner rook that is not there.
+        const Square corner = up == 'K' || up == 'H' ? back + 7 : up == 'Q' || up == 'A' ? back : SQ_NONE;
+        return file_of(king_sq) == 4 && corner != SQ_NONE && board[corner] == rook ? corner : SQ_NONE;
+    }
+
+    Square rook_sq = SQ_NONE;
+    if (up == 'K') {
+        for (Square s = back + 7; s >= back && rook_sq == SQ_NONE; --s)
+            if (board[s] == rook) rook_sq = s;
+        if (rook_sq != SQ_NONE && rook_sq < king_sq) rook_sq = SQ_NONE;
+    } else if (up == 'Q') {
+        for (Square s = back; s <= back + 7 && rook_sq == SQ_NONE; ++s)
+            if (board[s] == rook) rook_sq = s;
+        if (rook_sq != SQ_NONE && rook_sq > king_sq) rook_sq = SQ_NONE;
+    } else if (up >= 'A' && up <= 'H' && board[back + (up - 'A')] == rook)
+        rook_sq = back + (up - 'A');
+    return rook_sq;
 }
 
 void Position::set_castling_right(Color c, Square rook_from) {
@@ -72,15 +97,18 @@ namespace {
 
 bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
+// Far beyond any game; twice it still fits the game ply.
+constexpr int MOVE_NUMBER_LIMIT = 100000000;
+
 // Reads an optionally signed decimal number; no digits read as 0. The value is
-// capped so that later arithmetic on it cannot overflow.
-int read_number(const std::string& text, size_t& i) {
+// held within -limit..limit so that later arithmetic on it cannot overflow.
+int read_number(const std::string& text, size_t& i, int limit) {
     while (i < text.size() && is_blank(text[i])) ++i;
     bool negative = false;
     if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
     int value = 0;
     while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        value = std::min(value * 10 + (text[i] - '0'), 100000000);
+        value = std::min(value * 10 + (text[i] - '0'), limit);
         ++i;
     }
     return negative ? -value : value;
@@ -116,31 +144,14 @@ Position& Position::set_from_fen(const std::string& fen, bool chess960, Position
     side_to_move_ = i < fen.size() && fen[i] == 'w' ? WHITE : BLACK;
     i += 2;
 
-    // 3. Castling rights.
+    // 3. Castling rights. A letter that names no rook for the king is
+    // skipped (validated text has none); a letter given twice adds nothing.
     for (; i < fen.size() && !is_blank(fen[i]); ++i) {
         const char c = fen[i];
         const Color col = std::islower(static_cast<unsigned char>(c)) ? BLACK : WHITE;
-        const char up = char(std::toupper(static_cast<unsigned char>(c)));
-        const Square back = col == WHITE ? 0 : 56;
-        const Piece rook = make_piece(col, ROOK);
-        Square rook_sq = SQ_NONE;
-        if (up == 'K') {
-            for (Square s = back + 7; s >= back; --s)
-                if (board_[s] == rook) {
-                    rook_sq = s;
-                    break;
-                }
-        } else if (up == 'Q') {
-            for (Square s = back; s <= back + 7; ++s)
-                if (board_[s] == rook) {
-                    rook_sq = s;
-                    break;
-                }
-        } else if (up >= 'A' && up <= 'H')
-            rook_sq = back + (up - 'A');
-        // A right needs its king and rook; validated text always has both.
-        if (rook_sq != SQ_NONE && board_[rook_sq] == rook && pieces(col, KING))
-            set_castling_right(col, rook_sq);
+        if (!pieces(col, KING)) continue;
+        const Square rook_sq = castling_rook_for_letter(board_, c, king_square(col), chess960);
+        if (rook_sq != SQ_NONE) set_castling_right(col, rook_sq);
     }
     ++i;
 
@@ -160,9 +171,9 @@ Position& Position::set_from_fen(const std::string& fen, bool chess960, Position
     } else if (i < fen.size())
         ++i;
 
-    // 5. Counters.
-    st_->rule50 = read_number(fen, i);
-    const int full_move = read_number(fen, i);
+    // 5. Counters; whatever follows them (an EPD line's operations) is not read.
+    st_->rule50 = read_number(fen, i, RULE50_LIMIT);
+    const int full_move = read_number(fen, i, MOVE_NUMBER_LIMIT);
     game_ply_ = std::max(0, 2 * (full_move - 1)) + (side_to_move_ == BLACK);
 
     chess960_ = chess960;

@@ -51,6 +51,18 @@ struct alignas(64) PositionState {
 // Records keep their addresses when the list grows, so states may point to each other.
 using StateList = std::deque<PositionState>;
 
+// The fifty-move counter stops here, whether read from text or counted by
+// moves, so that a position's own FEN always reads back with its key. Far
+// beyond any game (every such position is drawn), and low enough that the
+// evaluation's scaling and the tablebase ranking compute with it exactly.
+constexpr int32_t RULE50_LIMIT = 100000;
+
+// What rule50_adjusted_key mixes into the key for a fifty-move counter: nothing
+// below 14, then a value that changes every 8 plies.
+constexpr Key rule50_key_offset(int rule50) {
+    return rule50 < 14 ? 0 : uint64_t((rule50 - 14) / 8) * 0x5851F42D4C957F2DULL + 0x14057B7EF767814FULL;
+}
+
 class Position {
 public:
     // Reads the text leniently (text from outside passes fen_error first); st
@@ -179,6 +191,15 @@ private:
 
 // Fills the Zobrist tables, then the cuckoo tables; once, after init_bitboard_tables.
 void init_position_keys();
+
+// The rook that castling letter c ("K", "Q" or a file letter "A".."H", the case
+// giving the colour) names for that colour's king on king_sq, its first-rank
+// square, on a board given square by square; SQ_NONE when the right cannot
+// stand. In standard chess the king must be on its e-file square and the rook
+// on its corner ("K" and "H" the h-file, "Q" and "A" the a-file). In Chess960
+// "K" and "Q" take the outermost rook of the colour on the first rank, which
+// must lie on that side of the king, and a file letter names its file.
+Square castling_rook_for_letter(const Piece board[64], char c, Square king_sq, bool chess960);
 
 // The primitive piece operations are on the path of every move; inline.
 inline void Position::put_piece(Piece pc, Square s) {

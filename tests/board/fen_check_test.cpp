@@ -20,6 +20,7 @@ protected:
 struct BadFen {
     const char* fen;
     const char* reason;  // expected part of the message
+    bool chess960 = false;
 };
 
 TEST_F(FenCheck, MalformedTextIsRefusedWithItsReason) {
@@ -54,7 +55,11 @@ TEST_F(FenCheck, MalformedTextIsRefusedWithItsReason) {
         {"4k3/8/8/8/8/8/4K3/7R w K - 0 1", "without the king on its back rank"},
         {"4k3/8/8/8/8/8/8/5K1R w K - 0 1", "castling right K without the king on its square"},
         {"4k3/8/8/8/8/8/8/4K2R w C - 0 1", "castling right C without its rook"},
-        {"4k3/8/8/8/8/8/8/4K2R w KK - 0 1", "repeats a right"},
+        // in standard chess only the corner rook; in Chess960 one rook per right
+        {"4k3/8/8/8/8/8/8/4K1R1 w K - 0 1", "castling right K without its rook on its corner"},
+        {"4k3/8/8/8/8/8/8/1R2K3 w Q - 0 1", "castling right Q without its rook on its corner"},
+        {"4k3/8/8/8/8/8/8/4K1RR w HG - 0 1", "castling right G names a second rook", true},
+        {"4k3/8/8/8/8/8/8/4K1RR w GK - 0 1", "castling right K names a second rook", true},
         {"4k3/8/8/8/8/8/8/4K2R w KX - 0 1", "unexpected character 'X' in the castling"},
         {"4k3/8/8/8/8/8/8/4K3 x - - 0 1", "side to move must be w or b"},
         {"4k3/8/8/8/8/8/8/4K3  w - - 0 1", "side to move must be w or b"},
@@ -62,21 +67,17 @@ TEST_F(FenCheck, MalformedTextIsRefusedWithItsReason) {
         {"4k3/8/8/8/8/8/8/4K3 white - - 0 1", "separated by one blank"},
         {"4k3/8/8/8/8/8/8/4K3 w  - - 0 1", "separated by one blank"},
         {"4k3/8/8/8/8/8/8/4K3 w - e9 0 1", "bad en-passant square"},
-        {"4k3/8/8/8/8/8/8/4K3 w - e3 0 1", "wrong rank"},
+        {"4k3/8/8/8/8/8/8/4K3 w - e33 0 1", "bad en-passant square"},
+        {"4k3/8/8/8/8/8/8/4K3 w - e 0 1", "bad en-passant square"},
         {"4k3/8/8/8/8/8/8/4K3 w - - -1 1", "fifty-move counter"},
         {"4k3/8/8/8/8/8/8/4K3 w - - x 1", "fifty-move counter"},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 151 90", "fifty-move counter"},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999 1", "fifty-move counter"},
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1x", "move number"},
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 -3", "move number"},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 2147483647", "move number"},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 moves", "unexpected text"},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1 extra", "unexpected text"},
         {"4k3/8/8/8/8/8/8/4K3; w - - 0 1", "unexpected character ';'"},
     };
     // clang-format on
     for (const BadFen& c : cases) {
-        const std::string error = fen_error(c.fen, false);
+        const std::string error = fen_error(c.fen, c.chess960);
         if (c.reason[0] == '\0') {
             EXPECT_EQ(error, "") << c.fen;
             continue;
@@ -100,8 +101,27 @@ TEST_F(FenCheck, WellFormedTextIsAccepted) {
         "1k6/8/8/8/8/8/PPPPPP2/QQQBBNNK w - - 0 1",  // two promoted queens, two missing pawns
         "rk2r3/8/8/8/8/8/8/RK2R3 w EAea - 0 1",
         "1r2k1rr/8/8/8/8/8/8/1R2K1RR w GBgb - 0 1",
+        "4k3/8/8/8/8/8/8/4K1RR w HK - 0 1",  // two letters for the one h1 rook
     };
     for (const char* fen : good) EXPECT_EQ(fen_error(fen, true), "") << fen;
+
+    // What the reader holds within its limits, ignores or counts once.
+    const char* good_in_both[] = {
+        "4k3/8/8/8/8/8/8/4K3 w - - 151 90",
+        "4k3/8/8/8/8/8/8/4K3 w - - 99999999999999999999 1",
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 2147483647",
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 99999999999999999999",
+        "4k3/8/8/8/8/8/8/4K3 w - e3 0 1",
+        "4k3/8/8/8/8/8/8/4K3 b - e6 0 1",
+        "4k3/8/8/8/8/8/8/4K3 w - a1 0 1",
+        "4k3/8/8/8/8/8/8/4K2R w KK - 0 1",
+        "r3k2r/8/8/8/8/8/8/R3K2R w KQKQkqkq - 0 1",
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 1 moves",
+        "4k3/8/8/8/8/8/8/4K3 w - - 0 1 extra words",
+        "6k1/8/8/8/8/8/8/4K2R w K - 0 1 bm Rh8+;",
+    };
+    for (const char* fen : good_in_both)
+        for (bool chess960 : {false, true}) EXPECT_EQ(fen_error(fen, chess960), "") << fen;
 }
 
 TEST_F(FenCheck, StaleCastlingLettersAreDropped) {
@@ -123,8 +143,16 @@ TEST_F(FenCheck, StaleCastlingLettersAreDropped) {
         {"4k3/8/8/8/8/8/8/5K1R w K - 0 1",         true,  "4k3/8/8/8/8/8/8/5K1R w K - 0 1",      ""},
         {"rk2r3/8/8/8/8/8/8/RK2R3 w EAHea - 0 1",  true,  "rk2r3/8/8/8/8/8/8/RK2R3 w EAea - 0 1", "H"},
         {"4k3/8/8/8/8/8/4K3/7R w K - 0 1",         false, "4k3/8/8/8/8/8/4K3/7R w - - 0 1",      "K"},
-        // other faults are left for the check to refuse
+        // in standard chess the rook must stand on its corner; Chess960 searches for it
+        {"r3k2r/8/8/8/8/8/8/1R2K1R1 w KQkq - 0 1", false, "r3k2r/8/8/8/8/8/8/1R2K1R1 w kq - 0 1", "KQ"},
+        {"r3k2r/8/8/8/8/8/8/1R2K1R1 w KQkq - 0 1", true,  "r3k2r/8/8/8/8/8/8/1R2K1R1 w KQkq - 0 1", ""},
+        {"1r2k1r1/8/8/8/8/8/8/R3K2R w KQkq - 0 1", false, "1r2k1r1/8/8/8/8/8/8/R3K2R w KQ - 0 1", "kq"},
+        {"4k3/8/8/8/8/8/8/1R2K2R w HB - 0 1",      false, "4k3/8/8/8/8/8/8/1R2K2R w H - 0 1",    "B"},
+        {"r3k1rr/8/8/8/8/8/8/RR2K2R w KQkq - 0 1", false, "r3k1rr/8/8/8/8/8/8/RR2K2R w KQkq - 0 1", ""},
+        // a letter given twice is named once
+        {"4k3/8/8/8/8/8/8/4K3 w KKk - 0 1",        false, "4k3/8/8/8/8/8/8/4K3 w - - 0 1",       "Kk"},
         {"4k3/8/8/8/8/8/8/4K2R w KK - 0 1",        false, "4k3/8/8/8/8/8/8/4K2R w KK - 0 1",     ""},
+        // other faults are left for the check to refuse
         {"4k3/8/8/8/8/8/8/4K2R w KX - 0 1",        false, "4k3/8/8/8/8/8/8/4K2R w KX - 0 1",     ""},
         {"4k3/8/8/8/8/8/8/4K3  w K - 0 1",         false, "4k3/8/8/8/8/8/8/4K3  w K - 0 1",      ""},
         {"4k3/8/8/8/8/8/8 w K - 0 1",              false, "4k3/8/8/8/8/8/8 w K - 0 1",           ""},

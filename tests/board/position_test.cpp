@@ -1,10 +1,12 @@
 // Keys, FEN in and out, and the incremental state of make/unmake over random games.
 #include <gtest/gtest.h>
 
+#include <utility>
 #include <vector>
 
 #include "board/bitboard.h"
 #include "board/board_test_env.h"
+#include "board/move_text.h"
 #include "board/movegen.h"
 #include "board/random.h"
 #include "board/zobrist.h"
@@ -93,6 +95,71 @@ TEST_F(PositionTest, Chess960CastlingLetters) {
     TestPosition inner("1r2k1rr/8/8/8/8/8/8/1R2K1RR w Gg - 0 1", true);
     EXPECT_EQ(inner.pos.castling_rook_square(WHITE_OO), make_square(6, 0));
     EXPECT_EQ(inner.pos.castling_path(WHITE_OO), square_bb(make_square(5, 0)));
+}
+
+// A standard right belongs to the corner rook; the same board in Chess960
+// finds its rooks by the search.
+TEST_F(PositionTest, StandardCastlingRightsNeedTheCornerRook) {
+    const char* fen = "r3k2r/8/8/8/8/8/8/1R2K1R1 w KQkq - 0 1";
+    TestPosition standard(fen);
+    EXPECT_EQ(standard.pos.castling_rights(), BLACK_OO | BLACK_OOO);
+    EXPECT_EQ(standard.pos.to_fen(), "r3k2r/8/8/8/8/8/8/1R2K1R1 w kq - 0 1");
+    EXPECT_EQ(standard.pos.castling_rights_mask(make_square(6, 0)), 0);
+    EXPECT_EQ(MoveList(standard.pos).size(), 24u);
+
+    TestPosition c960(fen, true);
+    EXPECT_EQ(c960.pos.castling_rights(), ANY_CASTLING);
+    EXPECT_EQ(c960.pos.castling_rook_square(WHITE_OO), make_square(6, 0));
+    EXPECT_EQ(c960.pos.castling_rook_square(WHITE_OOO), make_square(1, 0));
+    EXPECT_EQ(MoveList(c960.pos).size(), 26u);
+
+    // The king off its e-file square holds no standard right either.
+    EXPECT_EQ(TestPosition("4k3/8/8/8/8/8/8/R4K1R w KQ - 0 1").pos.castling_rights(), 0);
+}
+
+// Text the check lets through reads as its plain form: counters held within
+// the reader's limits, an en-passant square where no capture can be none, a
+// castling letter given twice once, words after the move number unread.
+TEST_F(PositionTest, LenientTextReadsAsItsPlainForm) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"4k3/8/8/8/8/8/8/4K2R w K - 152 77", "4k3/8/8/8/8/8/8/4K2R w K - 152 77"},
+        {"4k3/8/8/8/8/8/8/4K2R w K - 99999999999999999999 1", "4k3/8/8/8/8/8/8/4K2R w K - 100000 1"},
+        {"4k3/8/8/8/8/8/8/4K2R w K - 0 99999999999999999999", "4k3/8/8/8/8/8/8/4K2R w K - 0 100000000"},
+        {"4k3/8/8/8/8/8/8/4K2R w K e3 0 1", "4k3/8/8/8/8/8/8/4K2R w K - 0 1"},
+        {"4k3/8/8/8/8/8/8/4K2R w K e4 0 1", "4k3/8/8/8/8/8/8/4K2R w K - 0 1"},
+        {"4k3/8/8/8/8/8/8/4K2R w KK - 0 1", "4k3/8/8/8/8/8/8/4K2R w K - 0 1"},
+        {"r3k2r/8/8/8/8/8/8/R3K2R w KQKQkqkq - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},
+        {"6k1/8/8/8/8/8/8/4K2R w K - 0 1 bm Rh8+;", "6k1/8/8/8/8/8/8/4K2R w K - 0 1"},
+    };
+    for (const auto& [text, plain] : cases) {
+        const TestPosition read(text), expected(plain);
+        EXPECT_EQ(read.pos.to_fen(), plain) << text;
+        EXPECT_EQ(read.pos.rule50_adjusted_key(), expected.pos.rule50_adjusted_key()) << text;
+        EXPECT_EQ(read.pos.game_ply(), expected.pos.game_ply()) << text;
+    }
+    EXPECT_EQ(TestPosition("4k3/8/8/8/8/8/8/4K2R w K - 99999999999999999999 1").pos.rule50(), RULE50_LIMIT);
+}
+
+// Moves carry the fifty-move counter no further than the reader takes it, so
+// the text of every position reached reads back with its key.
+TEST_F(PositionTest, FiftyMoveCounterStopsAtItsLimit) {
+    TestPosition tp("4k3/8/8/8/8/8/8/4K2R w - - " + std::to_string(RULE50_LIMIT - 2) + " 1");
+    Position& pos = tp.pos;
+    for (std::string move : {"h1h2", "e8d8", "h2h1", "d8e8"}) {
+        const Move m = UCI::parse_move(pos, move);
+        ASSERT_NE(m, MOVE_NONE) << move;
+        const Key predicted = pos.key_after_move(m);
+        ASSERT_TRUE(tp.play(move));
+        EXPECT_LE(pos.rule50(), RULE50_LIMIT);
+        EXPECT_EQ(pos.rule50_adjusted_key(), predicted) << move;
+        EXPECT_EQ(TestPosition(pos.to_fen()).pos.rule50_adjusted_key(), pos.rule50_adjusted_key()) << move;
+        EXPECT_TRUE(pos.is_draw(0));
+    }
+    EXPECT_EQ(pos.rule50(), RULE50_LIMIT);
+    PositionState st;
+    pos.make_null_move(st);
+    EXPECT_EQ(pos.rule50(), RULE50_LIMIT);
+    pos.unmake_null_move();
 }
 
 TEST_F(PositionTest, Rule50AdjustedKeyChangesEveryEightPlies) {
