@@ -15,9 +15,6 @@
 namespace Tavrek::Test {
 namespace {
 
-// Only catches a hang; nothing here is timed.
-constexpr auto HANG_LIMIT = std::chrono::seconds(120);
-
 const std::string START = "rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1";
 
 // What "d" showed, with the "info string" lines printed since the last reply.
