@@ -17,6 +17,22 @@
 
 namespace Tavrek::Experience {
 
+namespace {
+
+// What a full save divides the counts of a chain by: 1 until its largest
+// count passes 127.
+unsigned count_divisor(const ExperienceEntry* head) {
+    uint16_t largest = 0;
+    for (const ExperienceEntry* e = head; e; e = e->next) largest = std::max(largest, e->count);
+    return largest / 128u + 1;
+}
+
+uint16_t scaled_count(uint16_t count, unsigned divisor) {
+    return uint16_t(count < divisor ? 1 : count / divisor);
+}
+
+}  // namespace
+
 bool ExperienceData::save(const std::string& file_name, bool full, bool no_wait) {
     if (!no_wait) wait_for_load();
     if (!has_pending() && !(full && !entries.empty())) return true;
@@ -59,8 +75,9 @@ bool ExperienceData::append_pending(LockedFile& file, const std::string& file_na
         std::lock_guard lock(load_mutex);
         pv_count = pending_pv.size();
         multipv_count = pending_multipv.size();
-        for (const EntryList* list : {&pending_pv, &pending_multipv})
-            for (const auto& e : *list) records.push_back(e.get());
+        for (const PendingList* list : {&pending_pv, &pending_multipv})
+            for (const PendingEntry& p : *list)
+                if (!p.absorbed) records.push_back(p.entry.get());
     }
 
     RecordAppender out(file);
@@ -125,18 +142,18 @@ bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name
         at += int64_t(buffer.size());
         buffer.clear();
     };
+    // Counts are scaled down so that the largest of a chain fits in 7 bits;
+    // the store takes the scaled counts only once the file holds them.
     uint64_t positions = 0, moves = 0;
-    for (auto& [key, head] : entries) {
+    for (const auto& [key, head] : entries) {
         if (!ok) break;
         ++positions;
-        // Counts are scaled down so that the largest of a chain fits in 7 bits.
-        uint16_t largest = 0;
-        for (const ExperienceEntry* e = head; e; e = e->next) largest = std::max(largest, e->count);
-        const unsigned d = largest / 128u + 1;
-        for (ExperienceEntry* e = head; e; e = e->next) e->count = uint16_t(e->count < d ? 1 : e->count / d);
+        const unsigned d = count_divisor(head);
         for (const ExperienceEntry* e = head; e; e = e->next) {
             if (e->depth <= 3) continue;
-            put_record(buffer, *e);
+            ExperienceEntry scaled = *e;
+            scaled.count = scaled_count(e->count, d);
+            put_record(buffer, scaled);
             ++moves;
             if (buffer.size() >= WRITE_BUFFER_BYTES) flush();
         }
@@ -176,6 +193,10 @@ bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name
         return false;
     }
     sync_parent_directory(path);
+    for (auto& [key, head] : entries) {
+        const unsigned d = count_divisor(head);
+        for (ExperienceEntry* e = head; e; e = e->next) e->count = scaled_count(e->count, d);
+    }
 
     print_info("Saved " + std::to_string(positions) + " position(s) and " + std::to_string(moves) +
                " moves to experience file: " + file_name);

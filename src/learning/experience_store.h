@@ -18,6 +18,7 @@
 #include <sparsehash/dense_hash_map>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "learning/experience_entry.h"
@@ -98,7 +99,10 @@ public:
     bool save_held(HeldFile& held, const std::string& file_name);
 
     // A result of the learning update: linked now, and pending until a save
-    // writes it. Entries of depth 3 or less stay in memory only.
+    // writes it. Entries of depth 3 or less stay in memory only. One merged
+    // into a pending entry is written by that entry's record, not by its own;
+    // one merged into an entry the file holds is written as a record of its
+    // own, so that the file reloads to the counts the store shows.
     enum class Source { PrincipalVariation, MultiPV };
     void add_learned(const ExperienceEntry& entry, Source source);
 
@@ -121,6 +125,16 @@ public:
 
 private:
     using EntryList = std::vector<std::unique_ptr<ExperienceEntry>>;
+    struct PendingEntry {
+        std::unique_ptr<ExperienceEntry> entry;
+        // Merged into a pending entry, whose record carries its count.
+        bool absorbed = false;
+    };
+    using PendingList = std::vector<PendingEntry>;
+
+    // link_entry's work: the entry that took n's counts, or none when n was
+    // linked as an entry of its own.
+    ExperienceEntry* link_or_merge(ExperienceEntry* n);
 
     bool start_load(const std::string& file_name, bool wait, bool upgrade, HeldFile* held);
     void run_loader(std::string file_name, bool upgrade, HeldFile* held);
@@ -132,8 +146,10 @@ private:
 
     std::string file_name_;
     std::vector<std::unique_ptr<ExperienceEntry[]>> entry_blocks;  // one per loaded file
-    EntryList pending_pv;                                          // under load_mutex
-    EntryList pending_multipv;                                     // under load_mutex
+    PendingList pending_pv;                                        // under load_mutex
+    PendingList pending_multipv;                                   // under load_mutex
+    // The pending entries that stand in a chain (not merged into another).
+    std::unordered_set<const ExperienceEntry*> pending_in_chains;  // under load_mutex
     EntryList owned_entries;                                       // learned and saved
     google::dense_hash_map<Key, ExperienceEntry*, KeyHash> entries;
 
