@@ -54,12 +54,18 @@ bool ExperienceData::save_held(HeldFile& held, const std::string& file_name) {
 
 bool ExperienceData::save_locked(LockedFile& file, const std::string& file_name, const std::string& path,
                                  bool full) {
-    if (!has_pending() && !(full && !entries.empty())) return true;
+    // A version-1 file takes no appended record: the one this store loaded
+    // is rewritten whole, and a full save rewrites one even from an empty
+    // store, as the file would stay version 1 otherwise.
+    const FileKind kind = classify_file(file);
+    if (kind == FileKind::Version1 && !full && path == upgrade_owed)
+        return upgrade_file(file, file_name, path);
+    const bool rewrite_version1 = full && kind == FileKind::Version1;
+    if (!rewrite_version1 && !has_pending() && !(full && !entries.empty())) return true;
 
     // Records go only behind records of their own format, and a file that
     // is no experience file may be one the user wants back: neither is
     // written to, and the entries stay pending.
-    const FileKind kind = classify_file(file);
     if (full ? kind == FileKind::Invalid : kind != FileKind::Empty && kind != FileKind::Version2) {
         print_info("Experience not saved: the file [" + file_name + "] is not a " +
                    (full ? "valid" : "version 2") + " experience file");
@@ -106,6 +112,15 @@ bool ExperienceData::append_pending(LockedFile& file, const std::string& file_na
                " MultiPV entries to experience file: " + file_name);
     pending_saved();
     return true;
+}
+
+bool ExperienceData::upgrade_file(LockedFile& file, const std::string& file_name, const std::string& path) {
+    print_info("Upgrading experience file (" + file_name + ") from version (1) to version (2)");
+    if (rewrite_file(file, file_name, path)) return true;
+    upgrade_owed = path;
+    print_info("The experience file [" + file_name +
+               "] is still version 1: its upgrade is tried again at the next save");
+    return false;
 }
 
 bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name, const std::string& path) {
@@ -193,6 +208,7 @@ bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name
         return false;
     }
     sync_parent_directory(path);
+    if (path == upgrade_owed) upgrade_owed.clear();
     for (auto& [key, head] : entries) {
         const unsigned d = count_divisor(head);
         for (ExperienceEntry* e = head; e; e = e->next) e->count = scaled_count(e->count, d);
