@@ -6,6 +6,7 @@
 // under the file's exclusive lock and leaves, whatever happens, a file of
 // whole records: nothing of a save that did not finish is ever taken for data.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,12 +125,22 @@ bool ExperienceData::upgrade_file(LockedFile& file, const std::string& file_name
 }
 
 bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name, const std::string& path) {
+    // The name may be a link to a file that others share: the file it names
+    // is the one replaced, in its own folder, and the link keeps naming it.
+    // The file held must still be that one, or the lock would guard another.
+    const std::optional<std::string> resolved = real_path(path);
+    if (!resolved || !file.has_name(*resolved)) {
+        print_info("Failed to open experience file [" + file_name + "] for writing");
+        return false;
+    }
+    const std::string& target = *resolved;
+
     // The new file is written and flushed beside the old one, and only then
     // takes its name in one rename: at every moment the name holds either
     // the old file or the whole new one.
     // A temporary file left by a save that died is no one's: under the lock
     // on the experience file no other save can be writing it.
-    const std::string temp = path + ".tmp";
+    const std::string temp = target + ".tmp";
     remove_file(temp);
     LockedFile out;
     if (!out.open(temp, LockedFile::Access::CreateNew)) {
@@ -183,7 +194,7 @@ bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name
     // The backup is a second name of the old file, so the file keeps its own
     // name until the rename below; where the file system has no hard links
     // the old file is renamed to the backup instead.
-    const std::string backup = path + ".bak";
+    const std::string backup = target + ".bak";
     bool backup_by_rename = false;
     if (file.size() > 0) {
         if (is_regular_file(backup) && !remove_file(backup)) {
@@ -191,8 +202,8 @@ bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name
             discard();
             return false;
         }
-        if (!link_file(path, backup)) {
-            if (!rename_file(path, backup)) {
+        if (!link_file(target, backup)) {
+            if (!rename_file(target, backup)) {
                 print_info("Could not create backup of current experience file");
                 discard();
                 return false;
@@ -200,14 +211,14 @@ bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name
             backup_by_rename = true;
         }
     }
-    if (!rename_file(temp, path)) {
+    if (!rename_file(temp, target)) {
         print_info("Failed to save experience entry to experience file [" + file_name + "]");
-        if (backup_by_rename && !rename_file(backup, path))
+        if (backup_by_rename && !rename_file(backup, target))
             print_info("Could not restore backup experience file: " + backup);
         discard();
         return false;
     }
-    sync_parent_directory(path);
+    sync_parent_directory(target);
     if (path == upgrade_owed) upgrade_owed.clear();
     for (auto& [key, head] : entries) {
         const unsigned d = count_divisor(head);
