@@ -32,6 +32,12 @@ constexpr Key KEY_A = 0x1122334455667788ULL;
 constexpr Key KEY_B = 0x0102030405060708ULL;
 constexpr uint32_t E2E4 = 0x31C, D2D4 = 0x2DB;
 
+// The first lines a version-1 load prints: the import and the upgrade.
+std::string importing_and_upgrading(const std::string& name) {
+    return "info string Importing experience version (1) from file [" + name + "]\n" +
+           "info string Upgrading experience file (" + name + ") from version (1) to version (2)\n";
+}
+
 class ExperienceLoad : public ExperienceFileTest {};
 
 TEST_F(ExperienceLoad, VersionTwoRecordsLoadIntoOneRankedChain) {
@@ -109,8 +115,7 @@ TEST_F(ExperienceLoad, VersionOneIsImportedAndRewrittenAsVersionTwo) {
     bool ok = false;
     const std::string name = path("old.exp");
     EXPECT_EQ(load(store, "old.exp", &ok),
-              "info string Importing experience version (1) from file [" + name + "]\n" +
-                  "info string Upgrading experience file (" + name + ") from version (1) to version (2)\n" +
+              importing_and_upgrading(name) +
                   "info string Saved 2 position(s) and 2 moves to experience file: " + name + "\n" +
                   "info string " + name +
                   " -> Total moves: 3. Total positions: 2. Duplicate moves: 0. Fragmentation: 0.00%\n");
@@ -139,8 +144,7 @@ TEST_F(ExperienceLoad, AVersionOneFileWithoutRecordsIsRewrittenToo) {
     bool ok = false;
     const std::string name = path("old.exp");
     EXPECT_EQ(load(store, "old.exp", &ok),
-              "info string Importing experience version (1) from file [" + name + "]\n" +
-                  "info string Upgrading experience file (" + name + ") from version (1) to version (2)\n" +
+              importing_and_upgrading(name) +
                   "info string Saved 0 position(s) and 0 moves to experience file: " + name + "\n" +
                   "info string " + name +
                   " -> Total moves: 0. Total positions: 0. Duplicate moves: 0. Fragmentation: 0.00%\n");
@@ -170,8 +174,7 @@ TEST_F(ExperienceLoad, AFailedUpgradeKeepsTheFileAndIsTriedAgainByTheNextSave) {
                                "info string The experience file [" +
                                name + "] is still version 1: its upgrade is tried again at the next save\n";
     EXPECT_EQ(load(store, "old.exp", &ok),
-              "info string Importing experience version (1) from file [" + name + "]\n" + upgrading + failed +
-                  "info string " + name +
+              importing_and_upgrading(name) + failed + "info string " + name +
                   " -> Total moves: 3. Total positions: 2. Duplicate moves: 0. Fragmentation: 0.00%\n");
     EXPECT_TRUE(ok) << "the entries are loaded all the same";
     EXPECT_EQ(read_bytes("old.exp"), old_file);
