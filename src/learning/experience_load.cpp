@@ -23,16 +23,18 @@ std::string fixed2(double x) {
 
 bool ExperienceData::load(const std::string& file_name, bool wait, bool may_rewrite) {
     // Read on the calling thread: the option table is not for the loader.
-    const bool upgrade = may_rewrite && !(readonly_option && readonly_option());
+    const Upgrade upgrade = !may_rewrite                           ? Upgrade::Never
+                            : readonly_option && readonly_option() ? Upgrade::AtNextSave
+                                                                   : Upgrade::Now;
     return start_load(file_name, wait, upgrade, nullptr);
 }
 
 bool ExperienceData::load_held(HeldFile& held, const std::string& file_name) {
     if (!held.is_held()) return load(file_name, true, false);
-    return start_load(file_name, true, false, &held);
+    return start_load(file_name, true, Upgrade::Never, &held);
 }
 
-bool ExperienceData::start_load(const std::string& file_name, bool wait, bool upgrade, HeldFile* held) {
+bool ExperienceData::start_load(const std::string& file_name, bool wait, Upgrade upgrade, HeldFile* held) {
     std::unique_lock lock(load_mutex);
     load_done.wait(lock, [&] { return !loading; });
     if (loader_thread.joinable()) loader_thread.join();  // ended already
@@ -57,7 +59,7 @@ bool ExperienceData::wait_for_load() {
     return loaded;
 }
 
-void ExperienceData::run_loader(std::string file_name, bool upgrade, HeldFile* held) {
+void ExperienceData::run_loader(std::string file_name, Upgrade upgrade, HeldFile* held) {
     const bool result = read_file(file_name, upgrade, held);
     {
         std::lock_guard lock(load_mutex);
@@ -69,15 +71,16 @@ void ExperienceData::run_loader(std::string file_name, bool upgrade, HeldFile* h
     load_done.notify_all();
 }
 
-bool ExperienceData::read_file(const std::string& name, bool upgrade, HeldFile* held) {
+bool ExperienceData::read_file(const std::string& name, Upgrade upgrade, HeldFile* held) {
     const std::string path = resolved_path(name);
 
     // An upgrade rewrites the file before the lock is released, so that no
     // other process can append to the old version in between.
     LockedFile own;
     LockedFile& file = held ? held->file() : own;
-    if (held ? held->created()
-             : !own.open(path, upgrade ? LockedFile::Access::ReadExclusive : LockedFile::Access::Read)) {
+    const LockedFile::Access access =
+        upgrade == Upgrade::Now ? LockedFile::Access::ReadExclusive : LockedFile::Access::Read;
+    if (held ? held->created() : !own.open(path, access)) {
         print_info("Could not open experience file: " + name);
         return false;
     }
@@ -131,10 +134,9 @@ bool ExperienceData::read_file(const std::string& name, bool upgrade, HeldFile* 
     entry_blocks.push_back(std::move(block));
     if (abort_loading) return false;
 
-    if (version != 2 && upgrade) {
-        print_info("Upgrading experience file (" + name + ") from version (" + std::to_string(version) +
-                   ") to version (2)");
-        save_locked(file, name, path, true);
+    if (version != 2 && upgrade == Upgrade::AtNextSave) upgrade_owed = path;
+    if (version != 2 && upgrade == Upgrade::Now) {
+        upgrade_file(file, name, path);
         if (abort_loading) return false;
     }
     own.close();

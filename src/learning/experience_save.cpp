@@ -6,6 +6,7 @@
 // under the file's exclusive lock and leaves, whatever happens, a file of
 // whole records: nothing of a save that did not finish is ever taken for data.
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,22 @@
 #include "platform/output_lock.h"
 
 namespace Tavrek::Experience {
+
+namespace {
+
+// What a full save divides the counts of a chain by: 1 until its largest
+// count passes 127.
+unsigned count_divisor(const ExperienceEntry* head) {
+    uint16_t largest = 0;
+    for (const ExperienceEntry* e = head; e; e = e->next) largest = std::max(largest, e->count);
+    return largest / 128u + 1;
+}
+
+uint16_t scaled_count(uint16_t count, unsigned divisor) {
+    return uint16_t(count < divisor ? 1 : count / divisor);
+}
+
+}  // namespace
 
 bool ExperienceData::save(const std::string& file_name, bool full, bool no_wait) {
     if (!no_wait) wait_for_load();
@@ -38,12 +55,18 @@ bool ExperienceData::save_held(HeldFile& held, const std::string& file_name) {
 
 bool ExperienceData::save_locked(LockedFile& file, const std::string& file_name, const std::string& path,
                                  bool full) {
-    if (!has_pending() && !(full && !entries.empty())) return true;
+    // A version-1 file takes no appended record: the one this store loaded
+    // is rewritten whole, and a full save rewrites one even from an empty
+    // store, as the file would stay version 1 otherwise.
+    const FileKind kind = classify_file(file);
+    if (kind == FileKind::Version1 && !full && path == upgrade_owed)
+        return upgrade_file(file, file_name, path);
+    const bool rewrite_version1 = full && kind == FileKind::Version1;
+    if (!rewrite_version1 && !has_pending() && !(full && !entries.empty())) return true;
 
     // Records go only behind records of their own format, and a file that
     // is no experience file may be one the user wants back: neither is
     // written to, and the entries stay pending.
-    const FileKind kind = classify_file(file);
     if (full ? kind == FileKind::Invalid : kind != FileKind::Empty && kind != FileKind::Version2) {
         print_info("Experience not saved: the file [" + file_name + "] is not a " +
                    (full ? "valid" : "version 2") + " experience file");
@@ -59,8 +82,9 @@ bool ExperienceData::append_pending(LockedFile& file, const std::string& file_na
         std::lock_guard lock(load_mutex);
         pv_count = pending_pv.size();
         multipv_count = pending_multipv.size();
-        for (const EntryList* list : {&pending_pv, &pending_multipv})
-            for (const auto& e : *list) records.push_back(e.get());
+        for (const PendingList* list : {&pending_pv, &pending_multipv})
+            for (const PendingEntry& p : *list)
+                if (!p.absorbed) records.push_back(p.entry.get());
     }
 
     RecordAppender out(file);
@@ -91,13 +115,32 @@ bool ExperienceData::append_pending(LockedFile& file, const std::string& file_na
     return true;
 }
 
+bool ExperienceData::upgrade_file(LockedFile& file, const std::string& file_name, const std::string& path) {
+    print_info("Upgrading experience file (" + file_name + ") from version (1) to version (2)");
+    if (rewrite_file(file, file_name, path)) return true;
+    upgrade_owed = path;
+    print_info("The experience file [" + file_name +
+               "] is still version 1: its upgrade is tried again at the next save");
+    return false;
+}
+
 bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name, const std::string& path) {
+    // The name may be a link to a file that others share: the file it names
+    // is the one replaced, in its own folder, and the link keeps naming it.
+    // The file held must still be that one, or the lock would guard another.
+    const std::optional<std::string> resolved = real_path(path);
+    if (!resolved || !file.has_name(*resolved)) {
+        print_info("Failed to open experience file [" + file_name + "] for writing");
+        return false;
+    }
+    const std::string& target = *resolved;
+
     // The new file is written and flushed beside the old one, and only then
     // takes its name in one rename: at every moment the name holds either
     // the old file or the whole new one.
     // A temporary file left by a save that died is no one's: under the lock
     // on the experience file no other save can be writing it.
-    const std::string temp = path + ".tmp";
+    const std::string temp = target + ".tmp";
     remove_file(temp);
     LockedFile out;
     if (!out.open(temp, LockedFile::Access::CreateNew)) {
@@ -125,18 +168,18 @@ bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name
         at += int64_t(buffer.size());
         buffer.clear();
     };
+    // Counts are scaled down so that the largest of a chain fits in 7 bits;
+    // the store takes the scaled counts only once the file holds them.
     uint64_t positions = 0, moves = 0;
-    for (auto& [key, head] : entries) {
+    for (const auto& [key, head] : entries) {
         if (!ok) break;
         ++positions;
-        // Counts are scaled down so that the largest of a chain fits in 7 bits.
-        uint16_t largest = 0;
-        for (const ExperienceEntry* e = head; e; e = e->next) largest = std::max(largest, e->count);
-        const unsigned d = largest / 128u + 1;
-        for (ExperienceEntry* e = head; e; e = e->next) e->count = uint16_t(e->count < d ? 1 : e->count / d);
+        const unsigned d = count_divisor(head);
         for (const ExperienceEntry* e = head; e; e = e->next) {
             if (e->depth <= 3) continue;
-            put_record(buffer, *e);
+            ExperienceEntry scaled = *e;
+            scaled.count = scaled_count(e->count, d);
+            put_record(buffer, scaled);
             ++moves;
             if (buffer.size() >= WRITE_BUFFER_BYTES) flush();
         }
@@ -151,7 +194,7 @@ bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name
     // The backup is a second name of the old file, so the file keeps its own
     // name until the rename below; where the file system has no hard links
     // the old file is renamed to the backup instead.
-    const std::string backup = path + ".bak";
+    const std::string backup = target + ".bak";
     bool backup_by_rename = false;
     if (file.size() > 0) {
         if (is_regular_file(backup) && !remove_file(backup)) {
@@ -159,8 +202,8 @@ bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name
             discard();
             return false;
         }
-        if (!link_file(path, backup)) {
-            if (!rename_file(path, backup)) {
+        if (!link_file(target, backup)) {
+            if (!rename_file(target, backup)) {
                 print_info("Could not create backup of current experience file");
                 discard();
                 return false;
@@ -168,14 +211,19 @@ bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name
             backup_by_rename = true;
         }
     }
-    if (!rename_file(temp, path)) {
+    if (!rename_file(temp, target)) {
         print_info("Failed to save experience entry to experience file [" + file_name + "]");
-        if (backup_by_rename && !rename_file(backup, path))
+        if (backup_by_rename && !rename_file(backup, target))
             print_info("Could not restore backup experience file: " + backup);
         discard();
         return false;
     }
-    sync_parent_directory(path);
+    sync_parent_directory(target);
+    if (path == upgrade_owed) upgrade_owed.clear();
+    for (auto& [key, head] : entries) {
+        const unsigned d = count_divisor(head);
+        for (ExperienceEntry* e = head; e; e = e->next) e->count = scaled_count(e->count, d);
+    }
 
     print_info("Saved " + std::to_string(positions) + " position(s) and " + std::to_string(moves) +
                " moves to experience file: " + file_name);

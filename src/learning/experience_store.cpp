@@ -56,12 +56,14 @@ ExperienceData::~ExperienceData() {
     entries.clear();
 }
 
-bool ExperienceData::link_entry(ExperienceEntry* n) {
+bool ExperienceData::link_entry(ExperienceEntry* n) { return link_or_merge(n) == nullptr; }
+
+ExperienceEntry* ExperienceData::link_or_merge(ExperienceEntry* n) {
     // The map cannot hold its two marker keys; such an entry stays unlinked.
-    if (is_reserved_key(n->key)) return true;
+    if (is_reserved_key(n->key)) return nullptr;
 
     const auto [slot, inserted] = entries.insert({n->key, n});
-    if (inserted) return true;
+    if (inserted) return nullptr;
 
     for (ExperienceEntry* x = slot->second; x; x = x->next) {
         if (x->move != n->move) continue;
@@ -72,7 +74,7 @@ bool ExperienceData::link_entry(ExperienceEntry* n) {
         } else if (n->depth == x->depth) {
             x->value = wrapping_add(x->value, n->value) / 2;
         }
-        return false;
+        return x;
     }
 
     // Behind every entry that n does not outrank, so among equals the
@@ -81,18 +83,19 @@ bool ExperienceData::link_entry(ExperienceEntry* n) {
     while (*link && !outranks(*n, **link)) link = &(*link)->next;
     n->next = *link;
     *link = n;
-    return true;
+    return nullptr;
 }
 
 void ExperienceData::add_learned(const ExperienceEntry& entry, Source source) {
     auto owned = std::make_unique<ExperienceEntry>(entry);
     owned->next = nullptr;
     ExperienceEntry* e = owned.get();
-    {
-        std::lock_guard lock(load_mutex);
-        (source == Source::PrincipalVariation ? pending_pv : pending_multipv).push_back(std::move(owned));
-    }
-    link_entry(e);
+    const ExperienceEntry* merged_into = link_or_merge(e);
+    std::lock_guard lock(load_mutex);
+    const bool absorbed = merged_into && pending_in_chains.count(merged_into);
+    if (!merged_into && !is_reserved_key(e->key)) pending_in_chains.insert(e);
+    (source == Source::PrincipalVariation ? pending_pv : pending_multipv)
+        .push_back({std::move(owned), absorbed});
 }
 
 bool ExperienceData::has_pending() {
@@ -102,10 +105,11 @@ bool ExperienceData::has_pending() {
 
 void ExperienceData::pending_saved() {
     std::lock_guard lock(load_mutex);
-    for (EntryList* list : {&pending_pv, &pending_multipv}) {
-        for (auto& e : *list) owned_entries.push_back(std::move(e));
+    for (PendingList* list : {&pending_pv, &pending_multipv}) {
+        for (PendingEntry& p : *list) owned_entries.push_back(std::move(p.entry));
         list->clear();
     }
+    pending_in_chains.clear();
 }
 
 void save_pending() {

@@ -18,6 +18,7 @@
 #include <sparsehash/dense_hash_map>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 #include "learning/experience_entry.h"
@@ -72,7 +73,8 @@ public:
     // load has ended. With wait, returns whether the load succeeded; without,
     // returns true at once. The name is printed as given and opened through
     // resolve_engine_path. A version-1 file is rewritten as version 2 after
-    // loading unless "Experience Readonly" is on or may_rewrite is false.
+    // loading unless may_rewrite is false; with "Experience Readonly" on, or
+    // when that rewrite fails, the next save into the file rewrites it.
     bool load(const std::string& file_name, bool wait, bool may_rewrite = true);
     // Returns once no load runs: whether the last load succeeded.
     bool wait_for_load();
@@ -86,7 +88,9 @@ public:
     // Incremental save (the pending entries are appended) or full rewrite of
     // the file, with the old file kept as name + ".bak". Without no_wait it
     // first waits for a running load. True when it wrote what it had to; a
-    // failed save keeps every pending entry pending.
+    // failed save keeps every pending entry pending. Nothing is ever appended
+    // to a version-1 file: one that this store loaded and has not rewritten
+    // yet is rewritten by an incremental save as well.
     bool save(const std::string& file_name, bool full, bool no_wait);
 
     // load (waiting) and the full save, for a file held from one to the other:
@@ -98,7 +102,10 @@ public:
     bool save_held(HeldFile& held, const std::string& file_name);
 
     // A result of the learning update: linked now, and pending until a save
-    // writes it. Entries of depth 3 or less stay in memory only.
+    // writes it. Entries of depth 3 or less stay in memory only. One merged
+    // into a pending entry is written by that entry's record, not by its own;
+    // one merged into an entry the file holds is written as a record of its
+    // own, so that the file reloads to the counts the store shows.
     enum class Source { PrincipalVariation, MultiPV };
     void add_learned(const ExperienceEntry& entry, Source source);
 
@@ -121,19 +128,43 @@ public:
 
 private:
     using EntryList = std::vector<std::unique_ptr<ExperienceEntry>>;
+    struct PendingEntry {
+        std::unique_ptr<ExperienceEntry> entry;
+        // Merged into a pending entry, whose record carries its count.
+        bool absorbed = false;
+    };
+    using PendingList = std::vector<PendingEntry>;
 
-    bool start_load(const std::string& file_name, bool wait, bool upgrade, HeldFile* held);
-    void run_loader(std::string file_name, bool upgrade, HeldFile* held);
-    bool read_file(const std::string& file_name, bool upgrade, HeldFile* held);
+    // link_entry's work: the entry that took n's counts, or none when n was
+    // linked as an entry of its own.
+    ExperienceEntry* link_or_merge(ExperienceEntry* n);
+
+    // What a load does with a version-1 file: nothing (it is only read, or
+    // a full save follows anyway), rewrite it now, or leave that to the next
+    // save ("Experience Readonly" is on).
+    enum class Upgrade { Never, Now, AtNextSave };
+
+    bool start_load(const std::string& file_name, bool wait, Upgrade upgrade, HeldFile* held);
+    void run_loader(std::string file_name, Upgrade upgrade, HeldFile* held);
+    bool read_file(const std::string& file_name, Upgrade upgrade, HeldFile* held);
     bool save_locked(LockedFile& file, const std::string& file_name, const std::string& path, bool full);
     bool append_pending(LockedFile& file, const std::string& file_name, const std::string& path);
     bool rewrite_file(LockedFile& file, const std::string& file_name, const std::string& path);
+    // The full rewrite of a version-1 file, whatever the store holds; when it
+    // fails the next save tries again.
+    bool upgrade_file(LockedFile& file, const std::string& file_name, const std::string& path);
     void pending_saved();
 
     std::string file_name_;
+    // The path of a version-1 file this store loaded and has not rewritten
+    // as version 2 yet; empty when there is none. Written by the loader and
+    // by saves, which wait for it.
+    std::string upgrade_owed;
     std::vector<std::unique_ptr<ExperienceEntry[]>> entry_blocks;  // one per loaded file
-    EntryList pending_pv;                                          // under load_mutex
-    EntryList pending_multipv;                                     // under load_mutex
+    PendingList pending_pv;                                        // under load_mutex
+    PendingList pending_multipv;                                   // under load_mutex
+    // The pending entries that stand in a chain (not merged into another).
+    std::unordered_set<const ExperienceEntry*> pending_in_chains;  // under load_mutex
     EntryList owned_entries;                                       // learned and saved
     google::dense_hash_map<Key, ExperienceEntry*, KeyHash> entries;
 

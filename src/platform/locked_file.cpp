@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/paths.h"
@@ -204,6 +205,14 @@ std::optional<FileIdentity> file_identity(const std::string& path) {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     return FileIdentity{uint64_t(st.st_dev), uint64_t(st.st_ino)};
+}
+
+std::optional<std::string> real_path(const std::string& path) {
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (!resolved) return std::nullopt;
+    std::string out(resolved);
+    std::free(resolved);
+    return out;
 }
 
 bool is_regular_file(const std::string& path) {

@@ -108,6 +108,11 @@ struct FileIdentity {
 // nothing is there.
 std::optional<FileIdentity> file_identity(const std::string& path);
 
+// The path of the file itself: every symbolic link on the way resolved, the
+// folders' too, and the path made absolute. None when nothing is there or a
+// part cannot be read.
+std::optional<std::string> real_path(const std::string& path);
+
 // True for an existing regular file (symbolic links followed).
 bool is_regular_file(const std::string& path);
 // The size of the regular file a path names; -1 when there is none.

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 
@@ -52,6 +54,36 @@ protected:
         e.send("quit");
         e.read_all();
         EXPECT_EQ(e.wait_exit(), 0);
+    }
+
+    // Searches the start position `times` times, each learned.
+    void search_start(EngineProcess& e, int times) {
+        for (int i = 0; i < times; ++i) {
+            e.send("position startpos");
+            e.send("go depth 6");
+            ASSERT_TRUE(read_until_bestmove(e).ok);
+        }
+    }
+
+    // The moves and counts that "expex" lists for the start position.
+    std::map<std::string, int> listed_counts(EngineProcess& e) {
+        e.send("position startpos");
+        e.send("expex");
+        e.send("isready");
+        std::vector<std::string> seen;
+        EXPECT_TRUE(e.wait_for("readyok", nullptr, &seen));
+        const std::regex entry(R"(^ *\d+ : (\S+) *, depth: .*, count: (\d+))");
+        std::map<std::string, int> counts;
+        std::smatch m;
+        for (const std::string& line : seen)
+            if (std::regex_search(line, m, entry)) counts[m[1]] = std::stoi(m[2]);
+        return counts;
+    }
+
+    static int total(const std::map<std::string, int>& counts) {
+        int sum = 0;
+        for (const auto& [move, count] : counts) sum += count;
+        return sum;
     }
 };
 
@@ -239,6 +271,110 @@ TEST_F(ExperienceEngine, TwoEnginesLearnIntoOneFile) {
     for (int n = 0; n < 2; ++n)
         for (const char* moves : lines[n]) EXPECT_EQ(keys.count(Line(moves).key()), 1u) << moves;
     EXPECT_EQ(keys.size(), 8u);
+}
+
+// The same position searched again and again: the counts "expex" shows
+// before "quit" are the counts a restarted engine shows.
+TEST_F(ExperienceEngine, CountsListedBeforeQuitAreTheCountsAfterARestart) {
+    struct Case {
+        const char* what;
+        std::vector<int> games;  // searches per game; "ucinewgame" saves in between
+    };
+    const Case cases[] = {
+        {"once", {1}},
+        {"twice", {2}},
+        {"three times", {3}},
+        {"five times", {5}},
+        {"twice, saved, once more", {2, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path("Varkon.exp"));
+        std::map<std::string, int> before;
+        int searches = 0;
+        {
+            EngineProcess e({}, root());
+            e.send("setoption name Experience Book value false");
+            for (size_t g = 0; g < c.games.size(); ++g) {
+                if (g > 0) e.send("ucinewgame");
+                search_start(e, c.games[g]);
+                searches += c.games[g];
+            }
+            before = listed_counts(e);
+            quit(e);
+        }
+        EXPECT_EQ(total(before), searches);
+        EngineProcess e({}, root());
+        EXPECT_EQ(listed_counts(e), before);
+        quit(e);
+    }
+}
+
+TEST_F(ExperienceEngine, TwoEnginesCountsAddUpInTheFile) {
+    std::map<std::string, int> shown[2];
+    {
+        EngineProcess a({}, root()), b({}, root());
+        EngineProcess* engines[2] = {&a, &b};
+        for (int n = 0; n < 2; ++n) {
+            engines[n]->send("setoption name Experience Book value false");
+            search_start(*engines[n], 2 - n);
+            shown[n] = listed_counts(*engines[n]);
+        }
+        quit(a);
+        quit(b);
+    }
+    std::map<std::string, int> sum = shown[0];
+    for (const auto& [move, count] : shown[1]) sum[move] += count;
+    EXPECT_EQ(total(sum), 3);
+    EngineProcess e({}, root());
+    EXPECT_EQ(listed_counts(e), sum);
+    quit(e);
+}
+
+// A version-1 file that its start-up load did not leave as version 2 still
+// takes what the session learns.
+TEST_F(ExperienceEngine, AVersionOneFileTakesTheLearningOfItsSession) {
+    const Line e4("e2e4");
+    const Record old{e4.key(), e4.move("e7e5"), 15, 10, 1};
+    struct Case {
+        const char* what;
+        std::string file;
+        bool blocked;  // no new file can be made beside it until the session ends
+        std::vector<Record> kept;
+    };
+    const Case cases[] = {
+        {"signature only", "Velqo", false, {}},
+        {"an upgrade that could not be written", "Velqo" + record_bytes(old), true, {old}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"Varkon.exp", "Varkon.exp.bak", "Varkon.exp.tmp"})
+            std::filesystem::remove_all(path(name));
+        write_bytes("Varkon.exp", c.file);
+        if (c.blocked) std::filesystem::create_directory(path("Varkon.exp.tmp"));
+        EngineProcess e({}, root());
+        e.send("isready");
+        std::vector<std::string> seen;
+        ASSERT_TRUE(e.wait_for("readyok", nullptr, &seen));
+        const std::string still_version_1 =
+            "info string The experience file [Varkon.exp] is still version 1: its upgrade is tried again at "
+            "the next save";
+        EXPECT_EQ(std::find(seen.begin(), seen.end(), still_version_1) != seen.end(), c.blocked);
+        search_start(e, 1);
+        if (c.blocked) std::filesystem::remove(path("Varkon.exp.tmp"));
+        quit(e);
+
+        const std::string bytes = read_bytes("Varkon.exp");
+        ASSERT_EQ(bytes.substr(0, 26), Experience::experience_signature);
+        ASSERT_EQ((bytes.size() - 26) % 24, 0u);
+        std::vector<Record> records = v2_records(bytes);
+        ASSERT_EQ(records.size(), c.kept.size() + 1) << "the old records and the one learned";
+        for (const Record& r : c.kept)
+            EXPECT_NE(std::find(records.begin(), records.end(), r), records.end()) << r;
+        EXPECT_EQ(std::count_if(records.begin(), records.end(),
+                                [](const Record& r) { return r.key == Line().key(); }),
+                  1);
+    }
 }
 
 }  // namespace

@@ -198,5 +198,34 @@ TEST_F(ExperienceToolsEngine, AnAppendDuringAMergeIsKept) {
     EXPECT_NE(std::find(merged.begin(), merged.end(), Record{KB, 2, 20, 10, 1}), merged.end());
 }
 
+// The engine's file is a link to a shared file: defragmenting keeps the link,
+// and what the next session learns reaches the shared file.
+TEST_F(ExperienceToolsEngine, DefragThroughALinkKeepsTheFileShared) {
+    const std::string original = v2_file({{KA, 1, 10, 10, 1}, {KA, 1, 20, 10, 1}});
+    write_bytes("shared/main.exp", original);
+    std::filesystem::create_symlink("shared/main.exp", path("Varkon.exp"));
+    EXPECT_EQ(run({"defrag", "Varkon.exp"}).status, 0);
+    ASSERT_TRUE(std::filesystem::is_symlink(path("Varkon.exp")));
+    EXPECT_EQ(loaded("shared/main.exp"), (std::vector<Record>{{KA, 1, 15, 10, 2}}));
+    EXPECT_EQ(read_bytes("shared/main.exp.bak"), original);
+    EXPECT_FALSE(std::filesystem::is_symlink(path("Varkon.exp.bak")) || exists("Varkon.exp.bak"));
+
+    {
+        EngineProcess e({}, root());
+        e.send("position startpos");
+        e.send("go depth 5");
+        ASSERT_TRUE(e.wait_for("bestmove"));
+        e.send("quit");
+        e.read_all();
+        EXPECT_EQ(e.wait_exit(), 0);
+    }
+    ASSERT_TRUE(std::filesystem::is_symlink(path("Varkon.exp")));
+    const Key start = Testing::TestPosition(Testing::START_POSITION).pos.rule50_adjusted_key();
+    const std::vector<Record> records = loaded("shared/main.exp");
+    EXPECT_EQ(records.size(), 2u);
+    EXPECT_EQ(std::count_if(records.begin(), records.end(), [&](const Record& r) { return r.key == start; }),
+              1);
+}
+
 }  // namespace
 }  // namespace Tavrek::Test

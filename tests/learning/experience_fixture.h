@@ -116,7 +116,9 @@ class ExperienceFileTest : public TempTreeFixture {
 protected:
     ExperienceFileTest() : TempTreeFixture("varkon_exp_") {}
 
+    // Writes a file below the root, creating its folders.
     void write_bytes(const std::string& name, const std::string& bytes) const {
+        std::filesystem::create_directories(std::filesystem::path(path(name)).parent_path());
         std::ofstream(path(name), std::ios::binary | std::ios::trunc) << bytes;
     }
 

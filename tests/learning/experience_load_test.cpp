@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "learning/experience_fixture.h"
@@ -30,6 +31,12 @@ const std::string V1_THREE_RECORDS_HEX =
 constexpr Key KEY_A = 0x1122334455667788ULL;
 constexpr Key KEY_B = 0x0102030405060708ULL;
 constexpr uint32_t E2E4 = 0x31C, D2D4 = 0x2DB;
+
+// The first lines a version-1 load prints: the import and the upgrade.
+std::string importing_and_upgrading(const std::string& name) {
+    return "info string Importing experience version (1) from file [" + name + "]\n" +
+           "info string Upgrading experience file (" + name + ") from version (1) to version (2)\n";
+}
 
 class ExperienceLoad : public ExperienceFileTest {};
 
@@ -108,8 +115,7 @@ TEST_F(ExperienceLoad, VersionOneIsImportedAndRewrittenAsVersionTwo) {
     bool ok = false;
     const std::string name = path("old.exp");
     EXPECT_EQ(load(store, "old.exp", &ok),
-              "info string Importing experience version (1) from file [" + name + "]\n" +
-                  "info string Upgrading experience file (" + name + ") from version (1) to version (2)\n" +
+              importing_and_upgrading(name) +
                   "info string Saved 2 position(s) and 2 moves to experience file: " + name + "\n" +
                   "info string " + name +
                   " -> Total moves: 3. Total positions: 2. Duplicate moves: 0. Fragmentation: 0.00%\n");
@@ -132,20 +138,97 @@ TEST_F(ExperienceLoad, VersionOneIsImportedAndRewrittenAsVersionTwo) {
     EXPECT_EQ(chain_of(again, KEY_A), chain_of(store, KEY_A));
 }
 
-TEST_F(ExperienceLoad, ReadonlyKeepsAVersionOneFileAsItIs) {
-    const std::string old_file = from_hex(V1_THREE_RECORDS_HEX);
-    write_bytes("old.exp", old_file);
-    Experience::readonly_option = [] { return true; };
+TEST_F(ExperienceLoad, AVersionOneFileWithoutRecordsIsRewrittenToo) {
+    write_bytes("old.exp", "Velqo");
     ExperienceData store;
     bool ok = false;
-    const std::string out = load(store, "old.exp", &ok);
-    Experience::readonly_option = nullptr;
+    const std::string name = path("old.exp");
+    EXPECT_EQ(load(store, "old.exp", &ok),
+              importing_and_upgrading(name) +
+                  "info string Saved 0 position(s) and 0 moves to experience file: " + name + "\n" +
+                  "info string " + name +
+                  " -> Total moves: 0. Total positions: 0. Duplicate moves: 0. Fragmentation: 0.00%\n");
     EXPECT_TRUE(ok);
-    EXPECT_EQ(out.find("Upgrading"), std::string::npos) << out;
-    EXPECT_NE(out.find("Importing experience version (1)"), std::string::npos) << out;
-    EXPECT_EQ(chain_of(store, KEY_B).size(), 1u);
+    EXPECT_EQ(read_bytes("old.exp"), Experience::experience_signature);
+    EXPECT_EQ(read_bytes("old.exp.bak"), "Velqo");
+
+    // Learning now goes into the file.
+    store.add_learned(make_entry({KEY_A, E2E4, 35, 20, 1}), ExperienceData::Source::PrincipalVariation);
+    save(store, "old.exp", false, &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(read_bytes("old.exp"), v2_file({{KEY_A, E2E4, 35, 20, 1}}));
+}
+
+// No new file can be made under the name the rewrite writes first.
+TEST_F(ExperienceLoad, AFailedUpgradeKeepsTheFileAndIsTriedAgainByTheNextSave) {
+    const std::string old_file = from_hex(V1_THREE_RECORDS_HEX);
+    write_bytes("old.exp", old_file);
+    std::filesystem::create_directory(path("old.exp.tmp"));
+    ExperienceData store;
+    bool ok = false;
+    const std::string name = path("old.exp");
+    const std::string upgrading =
+        "info string Upgrading experience file (" + name + ") from version (1) to version (2)\n";
+    const std::string failed = "info string Failed to open experience file [" + name +
+                               "] for writing\n"
+                               "info string The experience file [" +
+                               name + "] is still version 1: its upgrade is tried again at the next save\n";
+    EXPECT_EQ(load(store, "old.exp", &ok),
+              importing_and_upgrading(name) + failed + "info string " + name +
+                  " -> Total moves: 3. Total positions: 2. Duplicate moves: 0. Fragmentation: 0.00%\n");
+    EXPECT_TRUE(ok) << "the entries are loaded all the same";
     EXPECT_EQ(read_bytes("old.exp"), old_file);
-    EXPECT_FALSE(exists("old.exp.bak"));
+
+    const Record learned{KEY_B, D2D4, 7, 12, 1};
+    store.add_learned(make_entry(learned), ExperienceData::Source::PrincipalVariation);
+    EXPECT_EQ(save(store, "old.exp", false, &ok), upgrading + failed);
+    EXPECT_FALSE(ok);
+    EXPECT_TRUE(store.has_pending());
+    EXPECT_EQ(read_bytes("old.exp"), old_file) << "no version-2 record goes into a version-1 file";
+
+    std::filesystem::remove(path("old.exp.tmp"));
+    EXPECT_EQ(save(store, "old.exp", false, &ok),
+              upgrading + "info string Saved 2 position(s) and 3 moves to experience file: " + name + "\n");
+    EXPECT_TRUE(ok);
+    EXPECT_FALSE(store.has_pending());
+    std::vector<Record> records = v2_records(read_bytes("old.exp"));
+    std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+        return std::tie(a.key, a.move) < std::tie(b.key, b.move);
+    });
+    EXPECT_EQ(records, (std::vector<Record>{learned, {KEY_A, D2D4, -12, 18, 1}, {KEY_A, E2E4, 35, 20, 1}}));
+    EXPECT_EQ(read_bytes("old.exp.bak"), old_file);
+
+    // From now on the saves append.
+    store.add_learned(make_entry({KEY_B, E2E4, 9, 10, 1}), ExperienceData::Source::PrincipalVariation);
+    EXPECT_EQ(save(store, "old.exp", false, &ok),
+              "info string Saved 1 PV and 0 MultiPV entries to experience file: " + name + "\n");
+    EXPECT_EQ(v2_records(read_bytes("old.exp")).size(), 4u);
+}
+
+TEST_F(ExperienceLoad, ReadonlyKeepsAVersionOneFileAsItIs) {
+    for (const std::string& old_file : {from_hex(V1_THREE_RECORDS_HEX), std::string("Velqo")}) {
+        SCOPED_TRACE(old_file.size());
+        write_bytes("old.exp", old_file);
+        Experience::readonly_option = [] { return true; };
+        ExperienceData store;
+        bool ok = false;
+        const std::string out = load(store, "old.exp", &ok);
+        Experience::readonly_option = nullptr;
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(out.find("Upgrading"), std::string::npos) << out;
+        EXPECT_NE(out.find("Importing experience version (1)"), std::string::npos) << out;
+        EXPECT_EQ(chain_of(store, KEY_B).size(), old_file.size() > 5 ? 1u : 0u);
+        EXPECT_EQ(read_bytes("old.exp"), old_file);
+        EXPECT_FALSE(exists("old.exp.bak"));
+
+        // Switched off, the save of what is learned then upgrades the file.
+        store.add_learned(make_entry({KEY_B, D2D4, 7, 12, 1}), ExperienceData::Source::PrincipalVariation);
+        save(store, "old.exp", false, &ok);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(read_bytes("old.exp").substr(0, 26), Experience::experience_signature);
+        EXPECT_EQ(v2_records(read_bytes("old.exp")).size(), old_file.size() > 5 ? 3u : 1u);
+        std::filesystem::remove(path("old.exp.bak"));
+    }
 }
 
 TEST_F(ExperienceLoad, DuplicatesMergeAndASecondFileCountsWhatIsNew) {

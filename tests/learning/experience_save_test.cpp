@@ -27,6 +27,15 @@ std::vector<Record> sorted(std::vector<Record> v) {
     return v;
 }
 
+// Every record of a store, by key and move.
+std::vector<Record> contents(const ExperienceData& store) {
+    std::vector<Record> out;
+    store.for_each_chain([&](Key, const Experience::ExperienceEntry* head) {
+        for (const Experience::ExperienceEntry* e = head; e; e = e->next) out.push_back(record_of(*e));
+    });
+    return sorted(out);
+}
+
 class ExperienceSave : public ExperienceFileTest {};
 
 TEST_F(ExperienceSave, IncrementalSaveAppendsWhatWasLearnedOnce) {
@@ -141,6 +150,25 @@ TEST_F(ExperienceSave, AFullSaveThatCannotBackUpChangesNothing) {
     EXPECT_EQ(sorted(v2_records(read_bytes("f.exp"))), sorted({{KA, 1, 100, 10, 1}, {KB, 2, 20, 10, 1}}));
 }
 
+// The counts a full save scales down change in memory only with the file.
+TEST_F(ExperienceSave, AFailedFullSaveLeavesTheCountsAsTheFileHoldsThem) {
+    write_bytes("f.exp", v2_file({{KA, 1, 100, 10, 300}, {KA, 2, 50, 10, 4}}));
+    std::filesystem::create_directory(path("f.exp.bak"));  // in the backup's way
+    ExperienceData store;
+    load(store, "f.exp");
+    store.add_learned(make_entry({KB, 2, 20, 10, 1}), Source::PrincipalVariation);
+    bool ok = true;
+    save(store, "f.exp", true, &ok);
+    ASSERT_FALSE(ok);
+    EXPECT_EQ(chain_of(store, KA), (std::vector<Record>{{KA, 1, 100, 10, 300}, {KA, 2, 50, 10, 4}}));
+
+    save(store, "f.exp", false, &ok);
+    EXPECT_TRUE(ok);
+    ExperienceData reloaded;
+    load(reloaded, "f.exp");
+    EXPECT_EQ(contents(reloaded), contents(store));
+}
+
 TEST_F(ExperienceSave, AFullSaveWritesNoFileThatALeftoverTemporaryNamePointsTo) {
     write_bytes("f.exp", v2_file({{KA, 1, 100, 10, 1}}));
     write_bytes("victim", "not to be written");
@@ -205,6 +233,86 @@ TEST_F(ExperienceSave, AFailedAppendLeavesTheFileAsItWasAndKeepsTheEntries) {
     save(store, "f.exp", false, &ok);
     EXPECT_TRUE(ok);
     EXPECT_EQ(read_bytes("f.exp"), v2_file({{KA, 1, 10, 12, 1}}));
+}
+
+// One step of a session: a learned entry, or a save.
+struct Step {
+    enum Kind { LearnPV, LearnMultiPV, Save, FullSave } kind;
+    Record record{};
+};
+
+struct ReloadCase {
+    const char* what;
+    std::vector<Record> file;  // what the file holds before the session
+    std::vector<Step> steps;   // the last one a save
+};
+
+TEST_F(ExperienceSave, WhatASaveWritesReloadsToTheCountsTheStoreShowed) {
+    const auto pv = [](int32_t value, int32_t depth, uint32_t move = 1) {
+        return Step{Step::LearnPV, {KA, move, value, depth, 1}};
+    };
+    const Step append{Step::Save}, full{Step::FullSave};
+    const ReloadCase cases[] = {
+        {"learned once", {}, {pv(10, 10), append}},
+        {"learned twice", {}, {pv(10, 10), pv(10, 10), append}},
+        {"learned three times", {}, {pv(10, 10), pv(10, 10), pv(10, 10), append}},
+        {"learned five times at several depths",
+         {},
+         {pv(10, 10), pv(20, 12), pv(30, 12), pv(5, 8), pv(40, 12), append}},
+        {"with another move in between", {}, {pv(10, 10), pv(7, 10, 2), pv(10, 10), append}},
+        {"twice, saved, once more, saved", {}, {pv(10, 10), pv(10, 10), append, pv(10, 10), append}},
+        {"a loaded entry takes two newcomers", {{KA, 1, 30, 12, 3}}, {pv(10, 10), pv(50, 14), append}},
+        {"a principal variation, then the same move from another thread",
+         {},
+         {pv(10, 10), {Step::LearnMultiPV, {KA, 1, 20, 10, 1}}, append}},
+        {"a shallow entry made deep by a newcomer", {}, {pv(10, 3), pv(20, 10), append}},
+        {"twice, full save, once more, saved", {}, {pv(10, 10), pv(10, 10), full, pv(10, 10), append}},
+        {"three times, then a full save", {{KB, 2, 5, 10, 1}}, {pv(10, 10), pv(10, 10), pv(10, 10), full}},
+    };
+    for (const ReloadCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove(path("r.exp"));
+        if (!c.file.empty()) write_bytes("r.exp", v2_file(c.file));
+        ExperienceData store;
+        load(store, "r.exp");
+        for (const Step& s : c.steps) {
+            if (s.kind == Step::LearnPV || s.kind == Step::LearnMultiPV)
+                store.add_learned(make_entry(s.record),
+                                  s.kind == Step::LearnPV ? Source::PrincipalVariation : Source::MultiPV);
+            else
+                save(store, "r.exp", s.kind == Step::FullSave);
+        }
+        ExperienceData reloaded;
+        load(reloaded, "r.exp");
+        EXPECT_EQ(contents(reloaded), contents(store));
+    }
+}
+
+// Two engines learn into one file, each saving now and then: the file then
+// holds what it held before and what each of them learned, once.
+TEST_F(ExperienceSave, TwoStoresLearningIntoOneFileAddUpTheirCounts) {
+    write_bytes("two.exp", v2_file({{KA, 1, 10, 10, 2}}));
+    ExperienceData a, b;
+    load(a, "two.exp");
+    load(b, "two.exp");
+    const auto learn = [](ExperienceData& store, const Record& r) {
+        store.add_learned(make_entry(r), Source::PrincipalVariation);
+    };
+    learn(a, {KA, 1, 10, 10, 1});
+    learn(a, {KA, 1, 10, 10, 1});
+    save(a, "two.exp", false);
+    learn(b, {KA, 1, 10, 10, 1});
+    learn(b, {KB, 2, 20, 10, 1});
+    learn(a, {KA, 1, 10, 10, 1});
+    learn(b, {KB, 2, 20, 10, 1});
+    save(b, "two.exp", false);
+    save(a, "two.exp", false);
+
+    ASSERT_EQ(chain_of(a, KA)[0].count, 5);
+    ASSERT_EQ(chain_of(b, KA)[0].count, 3);
+    ExperienceData reloaded;
+    load(reloaded, "two.exp");
+    EXPECT_EQ(contents(reloaded), (std::vector<Record>{{KA, 1, 10, 10, 2 + 3 + 1}, {KB, 2, 20, 10, 2}}));
 }
 
 class ExperienceGlobalStore : public ExperienceFileTest {

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "board/board_test_env.h"
@@ -338,6 +339,81 @@ TEST_F(ExperienceTools, ConversionFlushesEvery16MiBWithAProgressLine) {
         << out;
     EXPECT_EQ(records_of("out.exp").size(), 16u);
     EXPECT_EQ(read_bytes("out.exp.bak").size(), 26u + 699088u * 24);
+}
+
+// "link.exp" names, through a second link in another folder, the shared
+// file: every full rewrite replaces the shared file in its own folder, and the
+// links stay as they were.
+TEST_F(ExperienceTools, RewritesThroughALinkReplaceTheFileItNames) {
+    const std::string fragmented = v2_file({{K1, 1, 10, 10, 1}, {K1, 1, 20, 10, 1}});
+    const std::string version1 =
+        std::string("Velqo") + record_bytes({K1, 1, 10, 10, 0}) + record_bytes({K1, 1, 20, 10, 0});
+    write_bytes("other.exp", v2_file({{K2, 2, 5, 9, 1}}));
+    struct Case {
+        const char* what;
+        const std::string& original;
+        std::function<void()> rewrite;
+        std::vector<Record> result;
+    };
+    const Case cases[] = {
+        {"defrag", fragmented, [&] { defrag("link.exp"); }, {{K1, 1, 15, 10, 2}}},
+        {"merge",
+         fragmented,
+         [&] {
+             merge({"link.exp", "other.exp"});
+         },
+         {{K1, 1, 15, 10, 2}, {K2, 2, 5, 9, 1}}},
+        {"full save",
+         fragmented,
+         [&] {
+             ExperienceData store;
+             load(store, "link.exp");
+             store.add_learned(make_entry({K3, 3, 7, 8, 1}), ExperienceData::Source::PrincipalVariation);
+             save(store, "link.exp", true);
+         },
+         {{K1, 1, 15, 10, 2}, {K3, 3, 7, 8, 1}}},
+        {"version-1 upgrade",
+         version1,
+         [&] {
+             ExperienceData store;
+             load(store, "link.exp");
+         },
+         {{K1, 1, 15, 10, 2}}},
+    };
+    // Present under that name, even as a link to nothing.
+    const auto present = [&](const std::string& name) {
+        return std::filesystem::symlink_status(path(name)).type() != std::filesystem::file_type::not_found;
+    };
+    const auto link_text = [&](const std::string& name) {
+        return std::filesystem::is_symlink(path(name)) ? std::filesystem::read_symlink(path(name)).string()
+                                                       : std::string("(no link)");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const char* name : {"link.exp", "sub", "shared"}) std::filesystem::remove_all(path(name));
+        write_bytes("shared/main.exp", c.original);
+        std::filesystem::create_directory(path("sub"));
+        std::filesystem::create_symlink("../shared/main.exp", path("sub/mid.exp"));
+        std::filesystem::create_symlink("sub/mid.exp", path("link.exp"));
+
+        c.rewrite();
+        EXPECT_EQ(link_text("link.exp"), "sub/mid.exp");
+        EXPECT_EQ(link_text("sub/mid.exp"), "../shared/main.exp");
+        EXPECT_EQ(records_of("shared/main.exp"), c.result);
+        EXPECT_EQ(read_bytes("shared/main.exp.bak"), c.original);
+        for (const char* stray :
+             {"link.exp.bak", "link.exp.tmp", "sub/mid.exp.bak", "sub/mid.exp.tmp", "shared/main.exp.tmp"})
+            EXPECT_FALSE(present(stray)) << stray;
+
+        // What is learned next through the link reaches the shared file.
+        ExperienceData next;
+        load(next, "link.exp");
+        next.add_learned(make_entry({K4, 4, 1, 12, 1}), ExperienceData::Source::PrincipalVariation);
+        save(next, "link.exp", false);
+        std::vector<Record> learned = c.result;
+        learned.push_back({K4, 4, 1, 12, 1});
+        EXPECT_EQ(records_of("shared/main.exp"), learned);
+    }
 }
 
 // An engine that learns into the file while a tool works on it: its append
