@@ -185,9 +185,6 @@ protected:
     }
 };
 
-// Only catches a hang on the pipe: every answer here comes at once.
-constexpr auto PIPE_HANG_LIMIT = 60s;
-
 TEST_F(SyzygyPipe, PipeAsWdlFileIsNotRegistered) {
     make_pipe("KQvK.rtbw");
     copy_table("KRvK.rtbw");
@@ -195,14 +192,14 @@ TEST_F(SyzygyPipe, PipeAsWdlFileIsNotRegistered) {
     e.send("setoption name SyzygyPath value " + root());
     e.send("isready");
     std::vector<std::string> seen;
-    ASSERT_TRUE(e.wait_for("readyok", nullptr, &seen, PIPE_HANG_LIMIT)) << "registration waits on the pipe";
+    ASSERT_TRUE(e.wait_for("readyok", nullptr, &seen)) << "registration waits on the pipe";
     EXPECT_NE(std::find(seen.begin(), seen.end(), "info string Found 1 tablebases"), seen.end());
     // KRvK is there, KQvK is not: its probe fails.
     EXPECT_EQ(tablebase_lines(e, "8/8/8/8/8/2k5/8/KR6 w - - 0 1")[0], "Tablebases WDL:    2 (1)");
     EXPECT_EQ(tablebase_lines(e, "8/8/8/8/8/2k5/8/KQ6 w - - 0 1"),
               (std::vector<std::string>{"Tablebases WDL:    0 (0)", "Tablebases DTZ:    0 (0)"}));
     e.send("quit");
-    EXPECT_EQ(e.wait_exit(PIPE_HANG_LIMIT), 0);
+    EXPECT_EQ(e.wait_exit(), 0);
 }
 
 TEST_F(SyzygyPipe, PipeAsDtzFileIsAMissingDtzTable) {
@@ -211,18 +208,18 @@ TEST_F(SyzygyPipe, PipeAsDtzFileIsAMissingDtzTable) {
     const std::string fen = "8/8/8/8/8/2k5/8/KQ6 w - - 0 1";
     EngineProcess e;
     e.send("setoption name SyzygyPath value " + root());
-    ASSERT_TRUE(e.wait_for("info string Found 1 tablebases", nullptr, nullptr, PIPE_HANG_LIMIT));
+    ASSERT_TRUE(e.wait_for("info string Found 1 tablebases"));
     // The root ranking asks for the DTZ table first.
     e.send("position fen " + fen);
     e.send("go depth 5");
-    const GoResult r = read_until_bestmove(e, PIPE_HANG_LIMIT);
+    const GoResult r = read_until_bestmove(e);
     ASSERT_TRUE(r.ok) << "the root ranking waits on the pipe";
     EXPECT_TRUE(legal_line(fen, r.bestmove)) << r.bestmove;
     // The WDL table answers, the DTZ probe fails.
     EXPECT_EQ(tablebase_lines(e, fen),
               (std::vector<std::string>{"Tablebases WDL:    2 (1)", "Tablebases DTZ:    0 (0)"}));
     e.send("quit");
-    EXPECT_EQ(e.wait_exit(PIPE_HANG_LIMIT), 0);
+    EXPECT_EQ(e.wait_exit(), 0);
 }
 
 }  // namespace

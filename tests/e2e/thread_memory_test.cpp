@@ -2,7 +2,6 @@
 // it gives back to the system.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <fstream>
 #include <sstream>
@@ -14,8 +13,6 @@ namespace Tavrek::Test {
 namespace {
 
 constexpr std::uint64_t MIB = 1024 * 1024;
-// Creating 64 threads and clearing their tables on a busy machine.
-constexpr auto RESIZE_LIMIT = std::chrono::seconds(180);
 
 // Resident memory of a live process (VmRSS of /proc/<pid>/status) in bytes;
 // 0 when it cannot be read.
@@ -34,8 +31,7 @@ std::uint64_t resident_bytes(int pid) {
 // Sets "Threads" and reads the resident memory once the resize is done.
 std::uint64_t resident_with_threads(EngineProcess& e, int threads) {
     e.send("setoption name Threads value " + std::to_string(threads));
-    e.send("isready");
-    EXPECT_TRUE(e.wait_for("readyok", nullptr, nullptr, RESIZE_LIMIT)) << threads << " threads";
+    EXPECT_TRUE(e.wait_ready()) << threads << " threads";
     return resident_bytes(e.pid());
 }
 
