@@ -46,6 +46,11 @@ std::uint64_t transparent_page_size() {
     return DEFAULT_TRANSPARENT_PAGE;
 }
 
+void* map_anonymous(std::size_t length) {
+    void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    return block == MAP_FAILED ? nullptr : block;
+}
+
 void* map_explicit_huge_pages(std::uint64_t size, std::size_t& length) {
     const std::uint64_t page = large_page_minimum();
     if (page == 0) return nullptr;
@@ -61,16 +66,15 @@ void* map_ordinary_pages(std::uint64_t size, std::size_t& length) {
     const std::uint64_t page = transparent_page_size();
     if (size < page) {
         length = static_cast<std::size_t>(size);
-        void* block = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        return block == MAP_FAILED ? nullptr : block;
+        return map_anonymous(length);
     }
     // Over-map by one page and trim both ends so the block starts on a
     // transparent-huge-page boundary; otherwise no part of it could be
     // backed by huge pages.
     length = static_cast<std::size_t>(round_up_to_multiple(size, page));
     const std::size_t span = length + static_cast<std::size_t>(page);
-    void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (raw == MAP_FAILED) return nullptr;
+    void* raw = map_anonymous(span);
+    if (raw == nullptr) return nullptr;
     const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(raw);
     const std::uintptr_t aligned = static_cast<std::uintptr_t>(round_up_to_multiple(start, page));
     if (aligned > start) munmap(raw, aligned - start);
@@ -135,6 +139,16 @@ void free_large_pages(void* block) {
     }
     errno = EINVAL;
     report_large_page_free_failure();
+}
+
+void* alloc_page_block(std::uint64_t size) {
+    if (size == 0 || size > SIZE_MAX / 2) return nullptr;
+    return map_anonymous(static_cast<std::size_t>(size));
+}
+
+void free_page_block(void* block, std::uint64_t size) {
+    if (block == nullptr) return;
+    if (munmap(block, static_cast<std::size_t>(size)) != 0) report_large_page_free_failure();
 }
 
 void report_large_page_free_failure() {

@@ -1,7 +1,8 @@
 // Big memory blocks (the transposition table, the network's input layer):
 // explicit huge pages when the system has them to give, else ordinary pages
 // aligned and advised for transparent huge pages. The first allocation of
-// the process prints which of the two it got.
+// the process prints which of the two it got. Also plain page blocks for
+// records that must go back to the system when freed (the search threads).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,18 @@ void* alloc_large_pages(std::uint64_t size);
 // that did not come from alloc_large_pages) ends the process through
 // report_large_page_free_failure.
 void free_large_pages(void* block);
+
+// A zero-filled, readable and writable block of ordinary pages of its own,
+// page aligned, or nullptr. Unlike a heap block it is unmapped when freed:
+// the C heap keeps a freed block of a few MB for later use, so the memory of
+// removed search threads would stay with the process. No huge pages (the
+// explicit pool is the table's) and no report line.
+void* alloc_page_block(std::uint64_t size);
+
+// Unmaps a block from alloc_page_block; size is the one it was allocated
+// with; nullptr is ignored. A release the system refuses ends the process
+// through report_large_page_free_failure.
+void free_page_block(void* block, std::uint64_t size);
 
 // Writes "Failed to free large page memory. Error code: 0x" and the current
 // errno in hexadecimal to standard error and ends the process with status 1.

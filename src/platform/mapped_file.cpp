@@ -11,9 +11,13 @@ namespace Tavrek {
 
 namespace {
 
-// A descriptor of a regular file opened for reading, or -1.
+// A descriptor of a regular file opened for reading, or -1. The type is
+// taken from the open descriptor, so nothing can be swapped in between; the
+// open itself must not block, since opening a named pipe for reading waits
+// for a writer (and some devices wait as well). On a regular file
+// O_NONBLOCK changes nothing.
 int open_regular(const std::string& path, std::uint64_t* size) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat st;
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

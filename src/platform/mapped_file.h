@@ -15,11 +15,12 @@ struct FileView {
 };
 
 // Whether path names a regular file that can be opened for reading; a
-// directory or a device of that name does not count.
+// directory, a named pipe or a device of that name does not count. Never
+// waits, whatever the path names.
 bool is_readable_regular_file(const std::string& path);
 
 // A file opened for mapping. Not open when the path cannot be opened for
-// reading or is not a regular file.
+// reading or is not a regular file; opening never waits.
 class MappableFile {
 public:
     explicit MappableFile(const std::string& path);

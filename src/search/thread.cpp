@@ -5,6 +5,7 @@
 #include <new>
 
 #include "platform/fatal.h"
+#include "platform/large_pages.h"
 #include "platform/numa.h"
 
 namespace Tavrek {
@@ -27,6 +28,20 @@ extern "C" void* native_thread_entry(void* arg) {
 }
 
 }  // namespace
+
+// A page block starts on a page boundary, which meets the records' alignment.
+static_assert(alignof(Thread) <= 4096 && alignof(MainThread) <= 4096);
+
+void* Thread::operator new(std::size_t size, std::align_val_t) {
+    void* record = alloc_page_block(size);
+    if (!record) throw std::bad_alloc();
+    return record;
+}
+
+void Thread::operator delete(void* record, std::size_t size, std::align_val_t) noexcept {
+    // A virtual destructor passes the size of the record's own class.
+    free_page_block(record, size);
+}
 
 Thread::Thread(size_t index, bool bind_numa) : idx(index), bind_numa_(bind_numa) {
     pthread_attr_t attr;

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,13 @@ public:
     virtual ~Thread();
     Thread(const Thread&) = delete;
     Thread& operator=(const Thread&) = delete;
+
+    // Each record (about 9 MB, nearly all of it history tables) lives in
+    // pages of its own that go back to the system when the record is
+    // deleted, so lowering "Threads" frees the memory for the table a user
+    // asks for next. Throws std::bad_alloc when no pages can be had.
+    static void* operator new(std::size_t size, std::align_val_t align);
+    static void operator delete(void* record, std::size_t size, std::align_val_t align) noexcept;
 
     // The search operation: iterative deepening over this thread's root.
     virtual void search();

@@ -1,7 +1,10 @@
 // Tablebases over pipes: registration, the "d" lines, searches that the
-// tables rank and probe, and a table file that ends the engine.
+// tables rank and probe, a table file that ends the engine, and table names
+// that are not files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -168,6 +171,55 @@ TEST_F(SyzygyFatal, EmptyTableFileIsReportedOnceAndTreatedAsAbsent) {
     const size_t first = err.find(message);
     ASSERT_NE(first, std::string::npos) << err;
     EXPECT_EQ(err.find(message, first + 1), std::string::npos) << err;
+}
+
+// A named pipe under a table's name: opening it for reading would wait for a
+// writer that never comes. It counts as no table, like a folder of that name,
+// and nothing waits for it.
+class SyzygyPipe : public TempTreeFixture {
+protected:
+    SyzygyPipe() : TempTreeFixture("varkon_tb_pipe_") {}
+    void make_pipe(const std::string& name) { ASSERT_EQ(mkfifo(path(name).c_str(), 0600), 0) << path(name); }
+    void copy_table(const std::string& name) {
+        std::filesystem::copy_file(REPO_TABLES + "/" + name, path(name));
+    }
+};
+
+TEST_F(SyzygyPipe, PipeAsWdlFileIsNotRegistered) {
+    make_pipe("KQvK.rtbw");
+    copy_table("KRvK.rtbw");
+    EngineProcess e;
+    e.send("setoption name SyzygyPath value " + root());
+    e.send("isready");
+    std::vector<std::string> seen;
+    ASSERT_TRUE(e.wait_for("readyok", nullptr, &seen)) << "registration waits on the pipe";
+    EXPECT_NE(std::find(seen.begin(), seen.end(), "info string Found 1 tablebases"), seen.end());
+    // KRvK is there, KQvK is not: its probe fails.
+    EXPECT_EQ(tablebase_lines(e, "8/8/8/8/8/2k5/8/KR6 w - - 0 1")[0], "Tablebases WDL:    2 (1)");
+    EXPECT_EQ(tablebase_lines(e, "8/8/8/8/8/2k5/8/KQ6 w - - 0 1"),
+              (std::vector<std::string>{"Tablebases WDL:    0 (0)", "Tablebases DTZ:    0 (0)"}));
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+}
+
+TEST_F(SyzygyPipe, PipeAsDtzFileIsAMissingDtzTable) {
+    copy_table("KQvK.rtbw");
+    make_pipe("KQvK.rtbz");
+    const std::string fen = "8/8/8/8/8/2k5/8/KQ6 w - - 0 1";
+    EngineProcess e;
+    e.send("setoption name SyzygyPath value " + root());
+    ASSERT_TRUE(e.wait_for("info string Found 1 tablebases"));
+    // The root ranking asks for the DTZ table first.
+    e.send("position fen " + fen);
+    e.send("go depth 5");
+    const GoResult r = read_until_bestmove(e);
+    ASSERT_TRUE(r.ok) << "the root ranking waits on the pipe";
+    EXPECT_TRUE(legal_line(fen, r.bestmove)) << r.bestmove;
+    // The WDL table answers, the DTZ probe fails.
+    EXPECT_EQ(tablebase_lines(e, fen),
+              (std::vector<std::string>{"Tablebases WDL:    2 (1)", "Tablebases DTZ:    0 (0)"}));
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 #include "platform/large_pages.h"
 
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <string>
+#include <vector>
 
 namespace Tavrek {
 namespace {
@@ -51,6 +54,32 @@ TEST(LargePages, SizeBeyondTheMachineFailsCleanly) {
     // kernel's overcommit could grant it.
     EXPECT_EQ(alloc_large_pages(std::uint64_t{1} << 50), nullptr);
     EXPECT_EQ(alloc_large_pages(0), nullptr);
+}
+
+// Whether every page of [block, block + size) is mapped in this process.
+bool pages_mapped(void* block, std::uint64_t size) {
+    std::vector<unsigned char> residency((size + 4095) / 4096);
+    const int rc = mincore(block, size, residency.data());
+    EXPECT_TRUE(rc == 0 || errno == ENOMEM) << std::strerror(errno);
+    return rc == 0;
+}
+
+// A page block goes back to the system when freed: afterwards its pages are
+// no longer mapped, which a block of the C heap would still be.
+TEST(PageBlock, ZeroedPageAlignedAndUnmappedWhenFreed) {
+    for (const std::uint64_t size : {std::uint64_t{100}, 9 * MIB + 123}) {
+        auto* block = static_cast<unsigned char*>(alloc_page_block(size));
+        ASSERT_NE(block, nullptr) << size;
+        EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % 4096, 0u);
+        for (std::uint64_t i = 0; i < size; i += 4096) ASSERT_EQ(block[i], 0) << i;
+        std::memset(block, 0x5A, size);
+        EXPECT_EQ(block[size - 1], 0x5A);
+        ASSERT_TRUE(pages_mapped(block, size));
+        free_page_block(block, size);
+        EXPECT_FALSE(pages_mapped(block, size)) << size;
+    }
+    EXPECT_EQ(alloc_page_block(0), nullptr);
+    free_page_block(nullptr, MIB);  // ignored
 }
 
 // The child of a death test is a fresh process, so it sees the first

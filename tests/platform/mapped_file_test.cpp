@@ -2,8 +2,11 @@
 #include "platform/mapped_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -44,6 +47,24 @@ TEST_F(MappedFile, OnlyRegularFilesOpen) {
         EXPECT_FALSE(is_readable_regular_file(root() + name)) << name;
         EXPECT_FALSE(MappableFile(root() + name).is_open()) << name;
     }
+}
+
+// Only catches a hang: the checks below answer at once.
+constexpr unsigned PIPE_HANG_LIMIT_SECONDS = 30;
+
+// Opening a named pipe for reading waits for a writer; neither check may
+// wait, and neither counts the pipe as a file. The checks run in a child
+// that an alarm ends should one of them block.
+TEST_F(MappedFile, NamedPipeIsNoFileAndNothingWaits) {
+    const std::string pipe = root() + "/pipe.bin";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EXIT(
+        {
+            alarm(PIPE_HANG_LIMIT_SECONDS);
+            const bool refused = !is_readable_regular_file(pipe) && !MappableFile(pipe).is_open();
+            std::_Exit(refused ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(MappedFile, EmptyFileHasNothingToMap) {

@@ -55,6 +55,8 @@ public:
     std::string stderr_text();
 
     const std::string& workdir() const { return workdir_; }
+    // The child's process id, for reading its /proc entries.
+    int pid() const { return pid_; }
 
 private:
     bool fill(std::chrono::milliseconds timeout);
