@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -105,32 +106,38 @@ TEST(NetworkFile, RejectsDamagedFiles) {
     const size_t stacks = good.size() - 8 * size_t(LAYER_STACK_FILE_SIZE);
     PrivateNetwork net;
 
+    // Each damaged copy is made only when it is read: the network is tens of
+    // megabytes, and holding every copy at once would take gigabytes under a
+    // sanitizer.
     struct Damage {
         const char* what;
-        std::string bytes;
+        std::function<std::string()> bytes;
     };
     auto flipped = [&good](size_t at) {
-        std::string s = good;
-        s[at] = char(s[at] ^ 0x01);
-        return s;
+        return [&good, at] {
+            std::string s = good;
+            s[at] = char(s[at] ^ 0x01);
+            return s;
+        };
     };
+    auto cut = [&good](size_t length) { return [&good, length] { return good.substr(0, length); }; };
     std::vector<Damage> cases = {
-        {"trailing byte", good + '\0'},
+        {"trailing byte", [&good] { return good + '\0'; }},
         {"version", flipped(0)},
         {"network hash", flipped(4)},
         {"input-layer hash", flipped(12 + n)},
-        {"cut in the header", good.substr(0, 10)},
-        {"cut in the description", good.substr(0, 12 + n / 2)},
-        {"cut in the input-layer hash", good.substr(0, 12 + n + 2)},
-        {"cut in the biases", good.substr(0, 12 + n + 4 + 21 + 100)},
-        {"cut in the weights", good.substr(0, good.size() / 2)},
-        {"cut in the PSQT weights", good.substr(0, stacks - 1000)},
-        {"cut in a stack", good.substr(0, stacks + 3 * LAYER_STACK_FILE_SIZE + 20000)},
-        {"last byte missing", good.substr(0, good.size() - 1)},
+        {"cut in the header", cut(10)},
+        {"cut in the description", cut(12 + n / 2)},
+        {"cut in the input-layer hash", cut(12 + n + 2)},
+        {"cut in the biases", cut(12 + n + 4 + 21 + 100)},
+        {"cut in the weights", cut(good.size() / 2)},
+        {"cut in the PSQT weights", cut(stacks - 1000)},
+        {"cut in a stack", cut(stacks + 3 * LAYER_STACK_FILE_SIZE + 20000)},
+        {"last byte missing", cut(good.size() - 1)},
     };
     for (int s = 0; s < LAYER_STACK_COUNT; ++s)
         cases.push_back({"stack hash", flipped(stacks + size_t(s) * LAYER_STACK_FILE_SIZE)});
-    for (const auto& c : cases) EXPECT_FALSE(net.read(c.bytes)) << c.what;
+    for (const auto& c : cases) EXPECT_FALSE(net.read(c.bytes())) << c.what;
     EXPECT_TRUE(net.read(good));
 }
 
