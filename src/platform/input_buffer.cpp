@@ -10,7 +10,11 @@
 
 namespace Tavrek {
 
-bool InputBuffer::holds_line() const { return std::find(gptr(), egptr(), '\n') != egptr(); }
+// A whole line, a line longer than the buffer (the reader takes it as it is),
+// or the end of input: reading now cannot wait.
+bool InputBuffer::readable_now() const {
+    return ended_ || egptr() - gptr() == CAPACITY || std::find(gptr(), egptr(), '\n') != egptr();
+}
 
 bool InputBuffer::read_more() {
     if (ended_) return false;
@@ -32,8 +36,7 @@ bool InputBuffer::read_more() {
 }
 
 bool InputBuffer::line_ready(int timeout_ms) {
-    if (holds_line() || ended_) return true;
-    if (egptr() - gptr() == CAPACITY) return true;  // a line longer than the buffer
+    if (readable_now()) return true;
     pollfd p{fd_, POLLIN, 0};
     int r;
     do r = ::poll(&p, 1, timeout_ms);
@@ -45,7 +48,7 @@ bool InputBuffer::line_ready(int timeout_ms) {
         return true;
     }
     read_more();  // a hang-up reads as the end of input
-    return holds_line() || ended_ || egptr() - gptr() == CAPACITY;
+    return readable_now();
 }
 
 InputBuffer::int_type InputBuffer::underflow() {
@@ -53,8 +56,6 @@ InputBuffer::int_type InputBuffer::underflow() {
     if (!read_more()) return traits_type::eof();
     return traits_type::to_int_type(*gptr());
 }
-
-std::streamsize InputBuffer::showmanyc() { return ended_ ? -1 : 0; }
 
 InputBuffer& standard_input() {
     static InputBuffer buffer(STDIN_FILENO);

@@ -19,13 +19,12 @@ public:
 
 protected:
     int_type underflow() override;
-    std::streamsize showmanyc() override;
 
 private:
     // One read(2) into the free room behind the unread bytes; false at the
     // end of input or on an error.
     bool read_more();
-    bool holds_line() const;
+    bool readable_now() const;
 
     static constexpr int CAPACITY = 1 << 16;
     int fd_;

@@ -28,10 +28,7 @@ struct Shown {
 // name book and experience files that the test directory does not hold).
 class Engine {
 public:
-    Engine() {
-        e_.send("isready");
-        ready_ = e_.wait_for("readyok", nullptr, nullptr, HANG_LIMIT);
-    }
+    Engine() { ready_ = e_.wait_ready(); }
     ~Engine() {
         e_.send("quit");
         e_.wait_exit(HANG_LIMIT);
