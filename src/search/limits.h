@@ -25,7 +25,11 @@ struct SearchLimits {
     int32_t infinite = 0;
     int64_t nodes = 0;
 
-    bool use_time_management() const { return time[WHITE] != 0 || time[BLACK] != 0; }
+    // A game on increments alone sends clocks of 0: it is timed all the same,
+    // or the search would run until "stop" and lose on time.
+    bool use_time_management() const {
+        return time[WHITE] != 0 || time[BLACK] != 0 || inc[WHITE] != 0 || inc[BLACK] != 0;
+    }
 };
 
 // Replaced as a whole at every search start.

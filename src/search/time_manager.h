@@ -25,8 +25,9 @@ struct TimeManager {
     void apply_nodestime(SearchLimits& limits, const SearchSettings& settings, Color us);
 
     // Plans the move of side `us` at game ply `ply`. Does nothing to the
-    // budget when no clock was given; an own clock of zero or below counts as
-    // 1 ms, and every input range is clamped so the arithmetic cannot overflow.
+    // budget when neither a clock nor an increment was given; an own clock of
+    // zero or below counts as 1 ms, and every input range is clamped so the
+    // arithmetic cannot overflow.
     void plan(const SearchLimits& limits, const SearchSettings& settings, Color us, int ply);
 
     // Milliseconds since start_time.

@@ -92,6 +92,29 @@ TEST(TimeManagerPlan, ZeroOrNegativeOwnClockCountsAsOneMillisecond) {
     }
 }
 
+// A game on increments alone ("wtime 0 btime 0 winc 1000 binc 1000") is a
+// timed search: its own clock counts as 1 ms, so the plan stops the search at
+// once instead of leaving it without a limit. Worked by hand: time_left =
+// 1 + 49 x 1000 - 52 x 10 = 48481, optimum trunc(0.2 / 48481 x 1.12 x 48481)
+// = 0, maximum trunc(0.84 - 10) - 10 = -19.
+TEST(TimeManagerPlan, IncrementsWithoutClocksArePlanned) {
+    SearchLimits limits;
+    limits.inc[WHITE] = 1000;
+    limits.inc[BLACK] = 1000;
+    EXPECT_TRUE(limits.use_time_management());
+    TimeManager tm;
+    tm.optimum_time = 100000;
+    tm.maximum_time = 100000;
+    tm.plan(limits, SearchSettings{}, WHITE, 0);
+    EXPECT_EQ(tm.optimum_time, 0);
+    EXPECT_EQ(tm.maximum_time, -19);
+
+    SearchLimits black_only;
+    black_only.inc[BLACK] = 1;
+    EXPECT_TRUE(black_only.use_time_management());
+    EXPECT_FALSE(SearchLimits{}.use_time_management());
+}
+
 // Extreme inputs must give finite, ordered budgets (and, under UBSan, no
 // signed overflow or float-to-integer overflow).
 TEST(TimeManagerPlan, ExtremeInputsStaySane) {
