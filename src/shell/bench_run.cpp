@@ -44,6 +44,7 @@ void run_benchmark(Position& pos, std::istream& args, std::unique_ptr<StateList>
             }
         } else if (word == "setoption") {
             handle_setoption(is);
+            own_by_main_thread(pos);  // "Threads" replaces the thread records
         } else if (word == "position") {
             const PositionCommand result = handle_position(pos, is, states);
             if (result != PositionCommand::Ignored) position_set = result == PositionCommand::Set;

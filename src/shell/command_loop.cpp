@@ -33,6 +33,8 @@ PositionOwner* main_thread_owner() { return worker_pool.empty() ? nullptr : work
 
 }  // namespace
 
+void own_by_main_thread(Position& pos) { pos.set_owner(main_thread_owner()); }
+
 PositionCommand handle_position(Position& pos, std::istringstream& is, std::unique_ptr<StateList>& states) {
     std::string token, fen;
     is >> token;
@@ -88,6 +90,8 @@ struct Session {
 // Runs one command; the words are tested in a fixed order, the first match wins.
 void execute(Session& s, const std::string& word, std::istringstream& is, const std::string& line) {
     Position& pos = s.pos;
+    // Any earlier command may have replaced the thread records.
+    own_by_main_thread(pos);
     if (word == "quit" || word == "stop")
         request_stop();
     else if (word == "ponderhit")

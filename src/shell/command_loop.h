@@ -15,6 +15,11 @@ constexpr Key START_POSITION_KEY = 0xb4d30cd15a43432dULL;
 // joined command line once.
 void command_loop(int argc, char* argv[]);
 
+// Makes the current main search thread the owner of a position the command
+// thread keeps. A "Threads" change replaces every thread record, so a kept
+// position must not go on pointing at the one it was set up with.
+void own_by_main_thread(Position& pos);
+
 enum class PositionCommand { Set, Refused, Ignored };
 
 // "position startpos|fen <fen> [moves ...]". Stale castling letters are
