@@ -15,8 +15,19 @@ namespace {
 // How long one look at the input waits while a command waits for a search.
 constexpr int INPUT_POLL_MS = 2;
 
-// Lines read while waiting for a search, in arrival order.
+// Lines read while waiting for a search, in arrival order. A "stop", "quit"
+// or "ponderhit" among them has already acted on the search that made the
+// command wait, and acts again, in its place, on whatever the commands before
+// it have started by then.
 std::deque<std::string> read_ahead;
+
+// The end of input has been read (while waiting): after the queued lines the
+// loop sees it as "quit", and no wait reads again.
+bool input_ended = false;
+
+// A "quit" has been read while waiting: every later wait stops the search it
+// waits for, so nothing started by the lines queued before the "quit" runs on.
+bool quit_read = false;
 
 // A GUI on another platform may end its lines with "\r\n".
 void strip_carriage_return(std::string& line) {
@@ -38,12 +49,22 @@ std::string first_word(const std::string& line) {
 
 // Only input can end these: a pondering search waits for "ponderhit" or
 // "stop", an infinite one for "stop" even after reaching a limit, and one
-// without any limit would run to the deepest ply. Without input to read they
-// are stopped.
-bool search_waits_for_input(MainThread* mt) {
+// without any limit would run to the deepest ply. A mate limit ends a search
+// only when the mate is there; `mate_is_a_limit` says whether to trust it.
+bool search_waits_for_input(MainThread* mt, bool mate_is_a_limit) {
     const SearchLimits& l = search_limits;
-    bool limited = l.use_time_management() || l.depth || l.nodes || l.movetime || l.mate || l.perft;
+    bool limited =
+        l.use_time_management() || l.depth || l.nodes || l.movetime || l.perft || (mate_is_a_limit && l.mate);
     return l.infinite || mt->ponder.load() || !limited;
+}
+
+// With no input left to read, a search that only input could end is stopped;
+// one with a limit runs to it.
+void finish_search(bool mate_is_a_limit) {
+    if (worker_pool.empty()) return;
+    MainThread* mt = worker_pool.main();
+    if (mt->is_searching() && search_waits_for_input(mt, mate_is_a_limit)) request_stop();
+    mt->wait_until_idle();
 }
 
 }  // namespace
@@ -54,7 +75,10 @@ bool read_command_line(std::string& line) {
         read_ahead.pop_front();
         return true;
     }
-    return read_stdin_line(line);
+    if (input_ended) return false;
+    if (read_stdin_line(line)) return true;
+    input_ended = true;
+    return false;
 }
 
 void request_stop() { worker_pool.stop.store(true); }
@@ -65,10 +89,17 @@ void wait_for_idle_search() {
     if (worker_pool.empty()) return;
     MainThread* mt = worker_pool.main();
     while (mt->is_searching()) {
-        // A search already told to stop is only winding down: reading input
-        // now would swallow a "stop" meant for the next search.
-        if (worker_pool.stop.load()) {
-            mt->wait_until_idle();
+        // A search already told to stop is only winding down.
+        if (worker_pool.stop.load()) break;
+        // After a "quit" nothing runs on: the lines still queued before it
+        // are run, each without waiting for a search.
+        if (quit_read) {
+            request_stop();
+            break;
+        }
+        // No "stop" can come any more: only a search with a limit may go on.
+        if (input_ended) {
+            finish_search(false);
             return;
         }
         // Whatever its limits, the search must hear "stop", "quit" and
@@ -77,27 +108,24 @@ void wait_for_idle_search() {
         // waiting command run at once.
         if (!standard_input().line_ready(INPUT_POLL_MS)) continue;
         std::string line;
-        if (!read_stdin_line(line)) line = "quit";
-        const std::string word = first_word(line);
-        if (word == "ponderhit") {
-            ponder_hit();
+        if (!read_stdin_line(line)) {
+            input_ended = true;
             continue;
         }
-        if (word == "stop" || word == "quit") {
-            request_stop();
-            if (word == "quit") read_ahead.push_back(line);
-            mt->wait_until_idle();
-            return;
-        }
         read_ahead.push_back(line);
+        const std::string word = first_word(line);
+        if (word == "ponderhit")
+            ponder_hit();
+        else if (word == "stop")
+            request_stop();
+        else if (word == "quit")
+            quit_read = true;
     }
-}
-
-void finish_search_without_input() {
-    if (worker_pool.empty()) return;
-    MainThread* mt = worker_pool.main();
-    if (mt->is_searching() && search_waits_for_input(mt)) request_stop();
     mt->wait_until_idle();
 }
+
+void finish_search_without_input() { finish_search(true); }
+
+void finish_search_at_exit() { finish_search(false); }
 
 }  // namespace Tavrek

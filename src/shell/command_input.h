@@ -12,15 +12,23 @@ namespace Tavrek {
 bool read_command_line(std::string& line);
 
 // Blocks until the main search thread is idle. Meanwhile the input is read
-// here, whatever the search's limits: "stop" and "quit" stop it, "ponderhit"
-// turns a pondering search into a normal one, and every other line (and
-// "quit" itself) is kept, in order, for the command loop to run afterwards.
-// The end of input counts as "quit".
+// here, whatever the search's limits, and every line is kept, in order, for
+// the command loop to run afterwards. "stop" and "ponderhit" also act at once
+// on the search waited for, and again when the loop reaches them, so each
+// reaches the search that the commands before it start. After a "quit" no
+// wait lets a search run on. The end of input is kept after the lines before
+// it: the searches they start run to their limits, and one that only input
+// could end is stopped.
 void wait_for_idle_search();
 
-// Like wait_for_idle_search, for the one-shot command line and shut-down:
-// input is not read; a search that would never end by itself is stopped.
+// For the benchmark, which reads no input while it runs: waits until the
+// search is idle; a search that would never end by itself is stopped first.
 void finish_search_without_input();
+
+// The same for the one-shot command line and shut-down, where no later input
+// can stop a search: a search whose only limit is a mate, which runs without
+// end when there is none, is stopped as well.
+void finish_search_at_exit();
 
 // "stop" / "quit": raise the pool's stop flag. "ponderhit": the pondering
 // search goes on as a normal one.

@@ -65,9 +65,10 @@ int run_engine(int argc, char* argv[]) {
     command_loop(argc, argv);
 
     // Shut-down: a search the command line started runs to its limit (one that
-    // has none is stopped) and prints its "bestmove"; only then is what it
-    // learned saved and the store dropped, and then the threads go.
-    finish_search_without_input();
+    // has none, or only a mate, is stopped) and prints its "bestmove"; only
+    // then is what it learned saved and the store dropped, and then the
+    // threads go.
+    finish_search_at_exit();
     Experience::save_pending();
     Experience::destroy_store();
     worker_pool.resize(0, 0);

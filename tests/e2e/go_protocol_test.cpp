@@ -194,9 +194,9 @@ TEST(GoProtocol, WaitingCommandsDuringAnInfiniteSearch) {
         e.send(c.command);
         e.send("stop");
         ASSERT_TRUE(read_until_bestmove(e).ok);
+        // The "stop" also reaches the search that the waiting "go" starts,
+        // a pondering one too.
         if (c.bestmoves == 2) {
-            // The pondering search waits for its own "stop".
-            if (std::string(c.command).find("ponder") != std::string::npos) e.send("stop");
             ASSERT_TRUE(read_until_bestmove(e).ok);
         }
         e.send("isready");
@@ -320,7 +320,9 @@ TEST(GoProtocol, ArgumentModeNeverHangs) {
                  {{"go", "infinite"}},
                  {{"go", "ponder"}},
                  {{"go"}},
-                 {{"go", "nodes", "3000"}}};
+                 {{"go", "nodes", "3000"}},
+                 // The start position has no mate: only the exit can stop it.
+                 {{"go", "mate", "3"}}};
     for (const auto& c : cases) {
         std::string out;
         const int status = run_engine(c.args, "", out);
@@ -358,6 +360,7 @@ TEST(GoProtocol, ExtremeClocksGiveALegalMove) {
     const char* gos[] = {
         "go wtime -5000 btime 60000",
         "go wtime 0 btime 60000",
+        "go wtime 0 btime 0 winc 1000 binc 1000",
         "go wtime 1 btime 1 winc -100 binc -100",
         "go wtime 50 btime 50 movestogo -3",
         "go wtime 500 btime 500 movestogo 1000000",

@@ -40,7 +40,7 @@ void drain(int fd, std::string& into) {
 }  // namespace
 
 EngineProcess::EngineProcess(const std::vector<std::string>& args, const std::string& workdir,
-                             const std::string& executable) {
+                             const std::string& executable, const std::string& input_file) {
     workdir_ = workdir.empty() ? make_temp_dir() : workdir;
     owns_workdir_ = workdir.empty();
     int in[2], out[2], err[2];
@@ -48,6 +48,12 @@ EngineProcess::EngineProcess(const std::vector<std::string>& args, const std::st
     pid_ = fork();
     if (pid_ < 0) throw std::runtime_error("fork failed");
     if (pid_ == 0) {
+        if (!input_file.empty()) {
+            const int file = open(input_file.c_str(), O_RDONLY);
+            if (file < 0) _exit(126);
+            dup2(file, in[0]);
+            close(file);
+        }
         dup2(in[0], 0);
         dup2(out[1], 1);
         dup2(err[1], 2);
@@ -69,6 +75,7 @@ EngineProcess::EngineProcess(const std::vector<std::string>& args, const std::st
     close(out[1]);
     close(err[1]);
     in_fd_ = in[1];
+    if (!input_file.empty()) close_input();
     out_fd_ = out[0];
     err_fd_ = err[0];
     fcntl(err_fd_, F_SETFL, O_NONBLOCK);

@@ -21,9 +21,12 @@ class EngineProcess {
 public:
     // Starts `executable` with `args` in a fresh temporary directory (or in
     // `workdir` when given), under a start path that names the executable in
-    // that directory. Standard error is captured separately.
+    // that directory. Standard error is captured separately. With
+    // `input_file`, standard input is that file, as a shell's "<" gives it,
+    // and send() writes nowhere.
     explicit EngineProcess(const std::vector<std::string>& args = {}, const std::string& workdir = "",
-                           const std::string& executable = VARKON_ENGINE_PATH);
+                           const std::string& executable = VARKON_ENGINE_PATH,
+                           const std::string& input_file = "");
     ~EngineProcess();
     EngineProcess(const EngineProcess&) = delete;
     EngineProcess& operator=(const EngineProcess&) = delete;
