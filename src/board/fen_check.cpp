@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <iterator>
 
 #include "board/bitboard.h"
@@ -30,7 +29,7 @@ std::string read_placement(const std::string& fen, size_t& i, Piece board[64]) {
     int rank = 7, file = 0;
     for (; i < fen.size() && !is_blank(fen[i]); ++i) {
         const char c = fen[i];
-        const char* letter = std::strchr(PIECE_LETTERS, c);
+        const Piece piece = piece_from_letter(c);
         if (c >= '1' && c <= '8') {
             file += c - '0';
             if (file > 8) return invalid("rank " + std::to_string(rank + 1) + " has more than 8 files");
@@ -38,9 +37,9 @@ std::string read_placement(const std::string& fen, size_t& i, Piece board[64]) {
             if (file != 8) return invalid("rank " + std::to_string(rank + 1) + " has fewer than 8 files");
             if (--rank < 0) return invalid("more than 8 ranks");
             file = 0;
-        } else if (letter && c != ' ') {
+        } else if (piece != NO_PIECE) {
             if (file >= 8) return invalid("rank " + std::to_string(rank + 1) + " has more than 8 files");
-            board[make_square(file++, rank)] = Piece(letter - PIECE_LETTERS);
+            board[make_square(file++, rank)] = piece;
         } else
             return invalid(std::string("unexpected character '") + c + "' in the piece placement");
     }

@@ -127,14 +127,14 @@ Position& Position::set_from_fen(const std::string& fen, bool chess960, Position
     Square sq = 56;
     for (; i < fen.size() && !is_blank(fen[i]); ++i) {
         const char c = fen[i];
-        const char* letter = std::strchr(PIECE_LETTERS, c);
+        const Piece piece = piece_from_letter(c);
         if (std::isdigit(static_cast<unsigned char>(c)))
             sq += c - '0';
         else if (c == '/')
             sq -= 16;
-        else if (letter && c != ' ') {
+        else if (piece != NO_PIECE) {
             // Squares off the board are skipped: validated text never has them.
-            if (sq >= 0 && sq < 64 && board_[sq] == NO_PIECE) put_piece(Piece(letter - PIECE_LETTERS), sq);
+            if (sq >= 0 && sq < 64 && board_[sq] == NO_PIECE) put_piece(piece, sq);
             ++sq;
         }
     }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "board/board_test_env.h"
 #include "board/movegen.h"
@@ -12,14 +13,18 @@
 namespace Tavrek::Testing {
 namespace {
 
+using namespace std::string_literals;
+using namespace std::string_view_literals;
+
 class FenCheck : public ::testing::Test {
 protected:
     void SetUp() override { init_board_tables(); }
 };
 
+// Views, so that a text can hold NUL bytes.
 struct BadFen {
-    const char* fen;
-    const char* reason;  // expected part of the message
+    std::string_view fen;
+    std::string_view reason;  // expected part of the message
     bool chess960 = false;
 };
 
@@ -74,11 +79,18 @@ TEST_F(FenCheck, MalformedTextIsRefusedWithItsReason) {
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 1x", "move number"},
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 -3", "move number"},
         {"4k3/8/8/8/8/8/8/4K3; w - - 0 1", "unexpected character ';'"},
+        // A NUL byte is no piece letter, wherever it stands.
+        {"4k3/8/8/8/8/8/8/4K\0\0\0 w - - 0 1"sv, "unexpected character '\0' in the piece placement"sv},
+        {"4k3/8/8/8/8/8/8/3\0K3 w - - 0 1"sv, "unexpected character '\0' in the piece placement"sv},
+        {"\0\0\0\0k3/8/8/8/8/8/8/4K3 w - - 0 1"sv, "unexpected character '\0' in the piece placement"sv},
+        {"4k3/8/8/8/8/8/8/4K2R w K\0 - 0 1"sv, "unexpected character '\0' in the castling rights"sv},
+        {"4k3/8/8/8/8/8/8/4K3 \0 - - 0 1"sv, "side to move must be w or b"},
+        {"4k3/8/8/8/8/8/8/4K3 w - e\0 0 1"sv, "bad en-passant square"},
     };
     // clang-format on
     for (const BadFen& c : cases) {
-        const std::string error = fen_error(c.fen, c.chess960);
-        if (c.reason[0] == '\0') {
+        const std::string error = fen_error(std::string(c.fen), c.chess960);
+        if (c.reason.empty()) {
             EXPECT_EQ(error, "") << c.fen;
             continue;
         }
@@ -193,7 +205,7 @@ TEST_F(FenCheck, AcceptedTextSetsUpAUsablePosition) {
 TEST_F(FenCheck, MutatedTextIsEitherRefusedOrFullyUsable) {
     const std::string seeds[] = {START_POSITION, KIWIPETE, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
                                  "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"};
-    const std::string alphabet = "pnbrqkPNBRQK12345678/ wb-KQkqAHah036e9x";
+    const std::string alphabet = "pnbrqkPNBRQK12345678/ wb-KQkqAHah036e9x\0"s;
     Xorshift64Star rng(31337);
     int accepted = 0;
     for (int i = 0; i < 20000; ++i) {
@@ -216,6 +228,10 @@ TEST_F(FenCheck, MutatedTextIsEitherRefusedOrFullyUsable) {
         if (!fen_error(fen, rng.next() & 1).empty()) continue;
         ++accepted;
         TestPosition tp(fen, true);
+        for (Square s = 0; s < 64; ++s) {
+            const Piece pc = tp.pos.piece_on(s);
+            ASSERT_TRUE(pc == NO_PIECE || (type_of(pc) >= PAWN && type_of(pc) <= KING)) << fen;
+        }
         for (const ScoredMove& sm : MoveList(tp.pos)) {
             PositionState st;
             tp.pos.make_move(sm.move, st);

@@ -272,5 +272,24 @@ TEST(FenProtocol, TextsThatWereRefusedAreReadAndSearched) {
     }
 }
 
+// NUL bytes inside a line reach the position command; they are stray
+// characters of the placement, refused like any other, and the board keeps
+// the position it had.
+TEST(FenProtocol, NulBytesInThePlacementAreRefused) {
+    using namespace std::string_literals;
+    const std::string before = "4k3/8/8/8/8/8/8/R3K3 w - - 0 1";
+    const std::string texts[] = {"4k3/8/8/8/8/8/8/4K\0\0\0 w - - 0 1"s, "4k3/8/8/8/8/8/8/3\0K3 w - - 0 1"s};
+    Engine engine;
+    ASSERT_TRUE(engine.ready());
+    for (const std::string& text : texts) {
+        const Shown set = engine.show("position fen " + before);
+        ASSERT_TRUE(set.notes.empty()) << set.notes[0];
+        const Shown s = engine.show("position fen " + text);
+        ASSERT_EQ(s.notes.size(), 1u) << s.fen;
+        EXPECT_EQ(s.notes[0], "info string Invalid FEN: unexpected character '\0' in the piece placement"s);
+        EXPECT_EQ(s.fen, before);
+    }
+}
+
 }  // namespace
 }  // namespace Tavrek::Test
