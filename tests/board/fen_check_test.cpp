@@ -74,10 +74,9 @@ TEST_F(FenCheck, MalformedTextIsRefusedWithItsReason) {
         {"4k3/8/8/8/8/8/8/4K3 w - e9 0 1", "bad en-passant square"},
         {"4k3/8/8/8/8/8/8/4K3 w - e33 0 1", "bad en-passant square"},
         {"4k3/8/8/8/8/8/8/4K3 w - e 0 1", "bad en-passant square"},
-        {"4k3/8/8/8/8/8/8/4K3 w - - -1 1", "fifty-move counter"},
-        {"4k3/8/8/8/8/8/8/4K3 w - - x 1", "fifty-move counter"},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1x", "move number"},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 -3", "move number"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - -1 1", "fifty-move counter must not be negative"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 -3", "move number must not be negative"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 7 -3 bm Kd2;", "move number must not be negative"},
         {"4k3/8/8/8/8/8/8/4K3; w - - 0 1", "unexpected character ';'"},
         // A NUL byte is no piece letter, wherever it stands.
         {"4k3/8/8/8/8/8/8/4K\0\0\0 w - - 0 1"sv, "unexpected character '\0' in the piece placement"sv},
@@ -134,6 +133,42 @@ TEST_F(FenCheck, WellFormedTextIsAccepted) {
     };
     for (const char* fen : good_in_both)
         for (bool chess960 : {false, true}) EXPECT_EQ(fen_error(fen, chess960), "") << fen;
+}
+
+// Where a counter stands, a word that is no number ends the counters: they
+// take their defaults and nothing after them is read, as an EPD line needs.
+// The reader must see the counters the check saw.
+TEST_F(FenCheck, CountersEndAtTheFirstWordThatIsNoNumber) {
+    struct Case {
+        const char* text;
+        const char* read_as;  // the FEN the reader gives back
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - bm Bb5; id \"epd.1\";",
+         "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1"},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 bm e5; c0 \"12 34\";",
+         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - x 1",          "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 7 bm 12;",     "4k3/8/8/8/8/8/8/4K3 w - - 7 1"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - bm -1;",       "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+        // a word that only begins with digits is no number
+        {"4k3/8/8/8/8/8/8/4K3 w - - 5x 12",        "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 3 12;",        "4k3/8/8/8/8/8/8/4K3 b - - 3 1"},
+        // nor is a lone sign
+        {"4k3/8/8/8/8/8/8/4K3 w - - - 7",          "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - +5 +9",        "4k3/8/8/8/8/8/8/4K3 w - - 5 9"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 5 9 -2",       "4k3/8/8/8/8/8/8/4K3 w - - 5 9"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        EXPECT_EQ(fen_error(c.text, false), "") << c.text;
+        const TestPosition read(c.text), expected(c.read_as);
+        EXPECT_EQ(read.pos.to_fen(), c.read_as) << c.text;
+        EXPECT_EQ(read.pos.rule50(), expected.pos.rule50()) << c.text;
+        EXPECT_EQ(read.pos.game_ply(), expected.pos.game_ply()) << c.text;
+        EXPECT_EQ(read.pos.rule50_adjusted_key(), expected.pos.rule50_adjusted_key()) << c.text;
+    }
 }
 
 TEST_F(FenCheck, StaleCastlingLettersAreDropped) {

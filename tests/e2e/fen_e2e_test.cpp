@@ -241,7 +241,9 @@ TEST(FenProtocol, OwnFenOfRandomGamesReadsBack) {
 // Text that the rules let through, read as it stands: the counters held within
 // what the rules use, an en-passant square where no capture can be read as
 // none, a castling letter given twice counted once, and an EPD line's
-// operations after the move number not read. Each is searched.
+// operations not read, whether counters come before them or not (the first
+// word that is no number ends the counters, which then take their defaults).
+// Each is searched.
 TEST(FenProtocol, TextsThatWereRefusedAreReadAndSearched) {
     struct Case {
         const char* fen;
@@ -258,6 +260,9 @@ TEST(FenProtocol, TextsThatWereRefusedAreReadAndSearched) {
         {"4k3/8/8/8/8/8/8/4K2R w KK - 0 1", "4k3/8/8/8/8/8/8/4K2R w K - 0 1"},
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQKQkqkq - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},
         {"6k1/8/8/8/8/8/8/4K2R w K - 0 1 bm Rh8+;", "6k1/8/8/8/8/8/8/4K2R w K - 0 1"},
+        {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - bm Bb5; id \"epd.1\";", "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1"},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 bm e5; id \"epd.2\";", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"},
+        {"6k1/8/8/8/8/8/8/4K2R w K - 7 bm Rh8+;", "6k1/8/8/8/8/8/8/4K2R w K - 7 1"},
     };
     // clang-format on
     Engine engine;
