@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cstring>
 #include <iterator>
 
 #include "board/bitboard.h"
@@ -30,7 +29,7 @@ std::string read_placement(const std::string& fen, size_t& i, Piece board[64]) {
     int rank = 7, file = 0;
     for (; i < fen.size() && !is_blank(fen[i]); ++i) {
         const char c = fen[i];
-        const char* letter = std::strchr(PIECE_LETTERS, c);
+        const Piece piece = piece_from_letter(c);
         if (c >= '1' && c <= '8') {
             file += c - '0';
             if (file > 8) return invalid("rank " + std::to_string(rank + 1) + " has more than 8 files");
@@ -38,9 +37,9 @@ std::string read_placement(const std::string& fen, size_t& i, Piece board[64]) {
             if (file != 8) return invalid("rank " + std::to_string(rank + 1) + " has fewer than 8 files");
             if (--rank < 0) return invalid("more than 8 ranks");
             file = 0;
-        } else if (letter && c != ' ') {
+        } else if (piece != NO_PIECE) {
             if (file >= 8) return invalid("rank " + std::to_string(rank + 1) + " has more than 8 files");
-            board[make_square(file++, rank)] = Piece(letter - PIECE_LETTERS);
+            board[make_square(file++, rank)] = piece;
         } else
             return invalid(std::string("unexpected character '") + c + "' in the piece placement");
     }
@@ -135,11 +134,12 @@ std::string read_castling(const std::string& fen, size_t& i, const Piece board[6
     return "";
 }
 
-// A decimal counter of digits only, of any length: the reader holds its value
-// within what the rules use.
-bool is_counter(const std::string& token) {
-    return !token.empty() &&
-           std::all_of(token.begin(), token.end(), [](char c) { return c >= '0' && c <= '9'; });
+// A word the reader takes as a counter: an optionally signed decimal number of
+// any length (the reader holds its value within what the rules use).
+bool is_number(const std::string& word) {
+    const size_t digits = !word.empty() && (word[0] == '-' || word[0] == '+') ? 1 : 0;
+    return word.size() > digits &&
+           std::all_of(word.begin() + digits, word.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 }  // namespace
@@ -198,18 +198,19 @@ std::string fen_error(const std::string& fen, bool chess960) {
             return invalid("bad en-passant square '" + ep + "'");
     }
 
-    // Counters: none, the fifty-move counter, or both; words after them (an
-    // EPD line's operations) are not read.
-    std::string counters[2];
-    for (int n = 0; n < 2 && !all_blank_from(fen, i); ++n) {
-        while (is_blank(fen[i])) ++i;
+    // Counters: the fifty-move counter, then the move number. As in the
+    // reader, the first word that is no number ends them and the rest is not
+    // read: an EPD line's operations follow the en-passant field. Neither
+    // counter may be negative: below zero the fifty-move counter would hide
+    // repetitions and scale the evaluation up instead of down.
+    for (const char* counter : {"fifty-move counter", "move number"}) {
+        while (i < fen.size() && is_blank(fen[i])) ++i;
         const size_t start = i;
         while (i < fen.size() && !is_blank(fen[i])) ++i;
-        counters[n] = fen.substr(start, i - start);
+        const std::string word = fen.substr(start, i - start);
+        if (!is_number(word)) break;
+        if (word[0] == '-') return invalid(std::string(counter) + " must not be negative");
     }
-    if (!counters[0].empty() && !is_counter(counters[0]))
-        return invalid("fifty-move counter must be a number");
-    if (!counters[1].empty() && !is_counter(counters[1])) return invalid("move number must be a number");
 
     // The text is now safe to read; what is left needs the attack tables.
     Position pos;

@@ -100,18 +100,24 @@ bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0;
 // Far beyond any game; twice it still fits the game ply.
 constexpr int MOVE_NUMBER_LIMIT = 100000000;
 
-// Reads an optionally signed decimal number; no digits read as 0. The value is
+// Reads the next word as a counter: an optionally signed decimal number,
 // held within -limit..limit so that later arithmetic on it cannot overflow.
-int read_number(const std::string& text, size_t& i, int limit) {
-    while (i < text.size() && is_blank(text[i])) ++i;
+// False, with value and i untouched, when the word is not such a number: an
+// EPD line's operations stand where the counters would, and the counters
+// then keep their defaults.
+bool read_counter(const std::string& text, size_t& i, int limit, int& value) {
+    size_t at = i;
+    while (at < text.size() && is_blank(text[at])) ++at;
     bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    int value = 0;
-    while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) {
-        value = std::min(value * 10 + (text[i] - '0'), limit);
-        ++i;
-    }
-    return negative ? -value : value;
+    if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
+    const size_t digits = at;
+    int n = 0;
+    for (; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])); ++at)
+        n = std::min(n * 10 + (text[at] - '0'), limit);
+    if (at == digits || (at < text.size() && !is_blank(text[at]))) return false;
+    value = negative ? -n : n;
+    i = at;
+    return true;
 }
 
 }  // namespace
@@ -127,14 +133,14 @@ Position& Position::set_from_fen(const std::string& fen, bool chess960, Position
     Square sq = 56;
     for (; i < fen.size() && !is_blank(fen[i]); ++i) {
         const char c = fen[i];
-        const char* letter = std::strchr(PIECE_LETTERS, c);
+        const Piece piece = piece_from_letter(c);
         if (std::isdigit(static_cast<unsigned char>(c)))
             sq += c - '0';
         else if (c == '/')
             sq -= 16;
-        else if (letter && c != ' ') {
+        else if (piece != NO_PIECE) {
             // Squares off the board are skipped: validated text never has them.
-            if (sq >= 0 && sq < 64 && board_[sq] == NO_PIECE) put_piece(Piece(letter - PIECE_LETTERS), sq);
+            if (sq >= 0 && sq < 64 && board_[sq] == NO_PIECE) put_piece(piece, sq);
             ++sq;
         }
     }
@@ -171,9 +177,12 @@ Position& Position::set_from_fen(const std::string& fen, bool chess960, Position
     } else if (i < fen.size())
         ++i;
 
-    // 5. Counters; whatever follows them (an EPD line's operations) is not read.
-    st_->rule50 = read_number(fen, i, RULE50_LIMIT);
-    const int full_move = read_number(fen, i, MOVE_NUMBER_LIMIT);
+    // 5. Counters. The first word that is no number ends them, and nothing
+    // after them is read; a move number not given reads as 0, which gives the
+    // game ply of move 1.
+    int rule50 = 0, full_move = 0;
+    if (read_counter(fen, i, RULE50_LIMIT, rule50)) read_counter(fen, i, MOVE_NUMBER_LIMIT, full_move);
+    st_->rule50 = rule50;
     game_ply_ = std::max(0, 2 * (full_move - 1)) + (side_to_move_ == BLACK);
 
     chess960_ = chess960;

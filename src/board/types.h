@@ -41,6 +41,15 @@ constexpr PieceType type_of(Piece p) { return PieceType(p & 7); }
 constexpr Color color_of(Piece p) { return Color(p >> 3); }
 constexpr const char* PIECE_LETTERS = " PNBRQK  pnbrqk";
 
+// The piece a FEN letter stands for, NO_PIECE for any other character. Only the
+// twelve piece letters count: not the blanks of PIECE_LETTERS, and not its
+// terminating NUL, which a search of the C string would find at code 15.
+constexpr Piece piece_from_letter(char c) {
+    for (Piece p = 1; p < 15; ++p)
+        if (c == PIECE_LETTERS[p] && c != ' ') return p;
+    return NO_PIECE;
+}
+
 // 1 white king side, 2 white queen side, 4 black king side, 8 black queen side.
 using CastlingRights = int32_t;
 constexpr CastlingRights WHITE_OO = 1, WHITE_OOO = 2, BLACK_OO = 4, BLACK_OOO = 8;

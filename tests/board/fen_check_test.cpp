@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "board/board_test_env.h"
 #include "board/movegen.h"
@@ -12,14 +13,18 @@
 namespace Tavrek::Testing {
 namespace {
 
+using namespace std::string_literals;
+using namespace std::string_view_literals;
+
 class FenCheck : public ::testing::Test {
 protected:
     void SetUp() override { init_board_tables(); }
 };
 
+// Views, so that a text can hold NUL bytes.
 struct BadFen {
-    const char* fen;
-    const char* reason;  // expected part of the message
+    std::string_view fen;
+    std::string_view reason;  // expected part of the message
     bool chess960 = false;
 };
 
@@ -69,16 +74,22 @@ TEST_F(FenCheck, MalformedTextIsRefusedWithItsReason) {
         {"4k3/8/8/8/8/8/8/4K3 w - e9 0 1", "bad en-passant square"},
         {"4k3/8/8/8/8/8/8/4K3 w - e33 0 1", "bad en-passant square"},
         {"4k3/8/8/8/8/8/8/4K3 w - e 0 1", "bad en-passant square"},
-        {"4k3/8/8/8/8/8/8/4K3 w - - -1 1", "fifty-move counter"},
-        {"4k3/8/8/8/8/8/8/4K3 w - - x 1", "fifty-move counter"},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 1x", "move number"},
-        {"4k3/8/8/8/8/8/8/4K3 w - - 0 -3", "move number"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - -1 1", "fifty-move counter must not be negative"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 0 -3", "move number must not be negative"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 7 -3 bm Kd2;", "move number must not be negative"},
         {"4k3/8/8/8/8/8/8/4K3; w - - 0 1", "unexpected character ';'"},
+        // A NUL byte is no piece letter, wherever it stands.
+        {"4k3/8/8/8/8/8/8/4K\0\0\0 w - - 0 1"sv, "unexpected character '\0' in the piece placement"sv},
+        {"4k3/8/8/8/8/8/8/3\0K3 w - - 0 1"sv, "unexpected character '\0' in the piece placement"sv},
+        {"\0\0\0\0k3/8/8/8/8/8/8/4K3 w - - 0 1"sv, "unexpected character '\0' in the piece placement"sv},
+        {"4k3/8/8/8/8/8/8/4K2R w K\0 - 0 1"sv, "unexpected character '\0' in the castling rights"sv},
+        {"4k3/8/8/8/8/8/8/4K3 \0 - - 0 1"sv, "side to move must be w or b"},
+        {"4k3/8/8/8/8/8/8/4K3 w - e\0 0 1"sv, "bad en-passant square"},
     };
     // clang-format on
     for (const BadFen& c : cases) {
-        const std::string error = fen_error(c.fen, c.chess960);
-        if (c.reason[0] == '\0') {
+        const std::string error = fen_error(std::string(c.fen), c.chess960);
+        if (c.reason.empty()) {
             EXPECT_EQ(error, "") << c.fen;
             continue;
         }
@@ -122,6 +133,42 @@ TEST_F(FenCheck, WellFormedTextIsAccepted) {
     };
     for (const char* fen : good_in_both)
         for (bool chess960 : {false, true}) EXPECT_EQ(fen_error(fen, chess960), "") << fen;
+}
+
+// Where a counter stands, a word that is no number ends the counters: they
+// take their defaults and nothing after them is read, as an EPD line needs.
+// The reader must see the counters the check saw.
+TEST_F(FenCheck, CountersEndAtTheFirstWordThatIsNoNumber) {
+    struct Case {
+        const char* text;
+        const char* read_as;  // the FEN the reader gives back
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - bm Bb5; id \"epd.1\";",
+         "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1"},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 bm e5; c0 \"12 34\";",
+         "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - x 1",          "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 7 bm 12;",     "4k3/8/8/8/8/8/8/4K3 w - - 7 1"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - bm -1;",       "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+        // a word that only begins with digits is no number
+        {"4k3/8/8/8/8/8/8/4K3 w - - 5x 12",        "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+        {"4k3/8/8/8/8/8/8/4K3 b - - 3 12;",        "4k3/8/8/8/8/8/8/4K3 b - - 3 1"},
+        // nor is a lone sign
+        {"4k3/8/8/8/8/8/8/4K3 w - - - 7",          "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - +5 +9",        "4k3/8/8/8/8/8/8/4K3 w - - 5 9"},
+        {"4k3/8/8/8/8/8/8/4K3 w - - 5 9 -2",       "4k3/8/8/8/8/8/8/4K3 w - - 5 9"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        EXPECT_EQ(fen_error(c.text, false), "") << c.text;
+        const TestPosition read(c.text), expected(c.read_as);
+        EXPECT_EQ(read.pos.to_fen(), c.read_as) << c.text;
+        EXPECT_EQ(read.pos.rule50(), expected.pos.rule50()) << c.text;
+        EXPECT_EQ(read.pos.game_ply(), expected.pos.game_ply()) << c.text;
+        EXPECT_EQ(read.pos.rule50_adjusted_key(), expected.pos.rule50_adjusted_key()) << c.text;
+    }
 }
 
 TEST_F(FenCheck, StaleCastlingLettersAreDropped) {
@@ -193,7 +240,7 @@ TEST_F(FenCheck, AcceptedTextSetsUpAUsablePosition) {
 TEST_F(FenCheck, MutatedTextIsEitherRefusedOrFullyUsable) {
     const std::string seeds[] = {START_POSITION, KIWIPETE, "8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 1",
                                  "rnbqkbnr/ppp1p1pp/8/3pPp2/8/8/PPPP1PPP/RNBQKBNR w KQkq f6 0 3"};
-    const std::string alphabet = "pnbrqkPNBRQK12345678/ wb-KQkqAHah036e9x";
+    const std::string alphabet = "pnbrqkPNBRQK12345678/ wb-KQkqAHah036e9x\0"s;
     Xorshift64Star rng(31337);
     int accepted = 0;
     for (int i = 0; i < 20000; ++i) {
@@ -216,6 +263,10 @@ TEST_F(FenCheck, MutatedTextIsEitherRefusedOrFullyUsable) {
         if (!fen_error(fen, rng.next() & 1).empty()) continue;
         ++accepted;
         TestPosition tp(fen, true);
+        for (Square s = 0; s < 64; ++s) {
+            const Piece pc = tp.pos.piece_on(s);
+            ASSERT_TRUE(pc == NO_PIECE || (type_of(pc) >= PAWN && type_of(pc) <= KING)) << fen;
+        }
         for (const ScoredMove& sm : MoveList(tp.pos)) {
             PositionState st;
             tp.pos.make_move(sm.move, st);

@@ -1,6 +1,7 @@
 // Keys, FEN in and out, and the incremental state of make/unmake over random games.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,33 @@ TEST_F(PositionTest, FenRoundTrips) {
         "4k3/8/8/8/8/8/8/4K3 b - - 57 120",
     };
     for (const char* fen : fens) EXPECT_EQ(TestPosition(fen).pos.to_fen(), fen);
+}
+
+// Only the twelve letters place a piece. A NUL byte is a stray character like
+// any other, skipped, though a search of the letter string finds its end.
+TEST_F(PositionTest, OnlyThePieceLettersPlacePieces) {
+    const std::string white = "PNBRQK", black = "pnbrqk";
+    for (int code = -128; code < 128; ++code) {
+        const char c = char(code);
+        Piece expected = NO_PIECE;
+        if (white.find(c) != std::string::npos) expected = make_piece(WHITE, PieceType(1 + white.find(c)));
+        if (black.find(c) != std::string::npos) expected = make_piece(BLACK, PieceType(1 + black.find(c)));
+        EXPECT_EQ(piece_from_letter(c), expected) << code;
+    }
+
+    using namespace std::string_literals;
+    const std::pair<std::string, const char*> cases[] = {
+        {"4k3/8/8/8/8/8/8/4K\0\0\0 w - - 0 1"s, "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+        // split, or the 3 would be read as part of the escape
+        {"4k\0\0\0"
+         "3/8/8/8/8/8/8/4K3 w - - 0 1"s,
+         "4k3/8/8/8/8/8/8/4K3 w - - 0 1"},
+    };
+    for (const auto& [text, plain] : cases) {
+        const TestPosition read(text);
+        EXPECT_EQ(read.pos.to_fen(), plain) << plain;
+        EXPECT_EQ(popcount(read.pos.pieces()), 2) << plain;
+    }
 }
 
 TEST_F(PositionTest, EnPassantSquareKeptOnlyWhenACaptureIsPossible) {

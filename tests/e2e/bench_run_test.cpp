@@ -128,6 +128,33 @@ TEST(BenchRun, FileOfPositions) {
     EXPECT_NE(r.out.find(" multipv 2 "), std::string::npos);  // the setoption line ran
 }
 
+// EPD lines carry no counters, and operations follow their fourth field: each
+// is set up and searched.
+TEST(BenchRun, FileOfEpdLines) {
+    EngineProcess probe;  // only for a temporary directory
+    const std::string path = probe.workdir() + "/positions.epd";
+    {
+        std::ofstream f(path);
+        f << "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - bm Bb5; id \"epd.1\";\n"
+             "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 bm e5; id \"epd.2\";\n"
+             "6k1/5ppp/8/8/8/8/8/R5K1 w - - bm Ra8#; id \"epd.3\";\n";
+    }
+    const BenchRun r = run_bench("16 1 1 " + path + " depth");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(count(r.err, "\nPosition: "), 3u);
+    EXPECT_NE(
+        r.err.find("\nPosition: 1/3 (r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1)\n"),
+        std::string::npos)
+        << r.err;
+    EXPECT_NE(r.err.find("\nPosition: 2/3 (rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1)\n"),
+              std::string::npos)
+        << r.err;
+    EXPECT_EQ(count(r.out, "Invalid FEN"), 0u) << r.out;
+    EXPECT_EQ(count(r.out, "bestmove "), 3u);
+    EXPECT_EQ(count(r.out, "bestmove (none)"), 0u) << r.out;
+    EXPECT_NE(r.out.find("bestmove a1a8"), std::string::npos) << r.out;
+}
+
 TEST(BenchRun, MissingFileEndsWithStatusOne) {
     const BenchRun r = run_bench("16 1 3 /nonexistent/positions.txt");
     EXPECT_EQ(r.status, 1);

@@ -241,7 +241,9 @@ TEST(FenProtocol, OwnFenOfRandomGamesReadsBack) {
 // Text that the rules let through, read as it stands: the counters held within
 // what the rules use, an en-passant square where no capture can be read as
 // none, a castling letter given twice counted once, and an EPD line's
-// operations after the move number not read. Each is searched.
+// operations not read, whether counters come before them or not (the first
+// word that is no number ends the counters, which then take their defaults).
+// Each is searched.
 TEST(FenProtocol, TextsThatWereRefusedAreReadAndSearched) {
     struct Case {
         const char* fen;
@@ -258,6 +260,9 @@ TEST(FenProtocol, TextsThatWereRefusedAreReadAndSearched) {
         {"4k3/8/8/8/8/8/8/4K2R w KK - 0 1", "4k3/8/8/8/8/8/8/4K2R w K - 0 1"},
         {"r3k2r/8/8/8/8/8/8/R3K2R w KQKQkqkq - 0 1", "r3k2r/8/8/8/8/8/8/R3K2R w KQkq - 0 1"},
         {"6k1/8/8/8/8/8/8/4K2R w K - 0 1 bm Rh8+;", "6k1/8/8/8/8/8/8/4K2R w K - 0 1"},
+        {"r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - bm Bb5; id \"epd.1\";", "r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 0 1"},
+        {"rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq e3 bm e5; id \"epd.2\";", "rnbqkbnr/pppppppp/8/8/4P3/8/PPPP1PPP/RNBQKBNR b KQkq - 0 1"},
+        {"6k1/8/8/8/8/8/8/4K2R w K - 7 bm Rh8+;", "6k1/8/8/8/8/8/8/4K2R w K - 7 1"},
     };
     // clang-format on
     Engine engine;
@@ -269,6 +274,25 @@ TEST(FenProtocol, TextsThatWereRefusedAreReadAndSearched) {
         const GoResult r = engine.go("depth 6");
         ASSERT_TRUE(r.ok) << c.fen;
         EXPECT_TRUE(legal_line(c.shown, r.bestmove)) << c.fen << ": bestmove " << r.bestmove;
+    }
+}
+
+// NUL bytes inside a line reach the position command; they are stray
+// characters of the placement, refused like any other, and the board keeps
+// the position it had.
+TEST(FenProtocol, NulBytesInThePlacementAreRefused) {
+    using namespace std::string_literals;
+    const std::string before = "4k3/8/8/8/8/8/8/R3K3 w - - 0 1";
+    const std::string texts[] = {"4k3/8/8/8/8/8/8/4K\0\0\0 w - - 0 1"s, "4k3/8/8/8/8/8/8/3\0K3 w - - 0 1"s};
+    Engine engine;
+    ASSERT_TRUE(engine.ready());
+    for (const std::string& text : texts) {
+        const Shown set = engine.show("position fen " + before);
+        ASSERT_TRUE(set.notes.empty()) << set.notes[0];
+        const Shown s = engine.show("position fen " + text);
+        ASSERT_EQ(s.notes.size(), 1u) << s.fen;
+        EXPECT_EQ(s.notes[0], "info string Invalid FEN: unexpected character '\0' in the piece placement"s);
+        EXPECT_EQ(s.fen, before);
     }
 }
 

@@ -125,6 +125,7 @@ TEST(CompactPgnReader, OnlyLinesInBracesAreGamesAndOnlyGamesWithMovesAreRead) {
 }
 
 TEST(CompactPgnReader, MalformedRecordsAreErrorsThatDropTheirGame) {
+    using namespace std::string_literals;
     const std::string start = START_POSITION;
     // Two good moves, then the item under test, then a good third move.
     const auto with_item = [&](const std::string& item) {
@@ -139,6 +140,8 @@ TEST(CompactPgnReader, MalformedRecordsAreErrorsThatDropTheirGame) {
         {"seven ranks", game("rnbqkbnr/pppppppp/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1", "w", {"e2e4"})},
         {"words", game("no position here", "d", {"e2e4"})},
         {"side not to move in check", game("4k3/8/8/8/8/8/8/R3K2r b - - 0 1", "b", {"e8e7"})},
+        // with the NUL bytes read as pieces, e1f1 would take one
+        {"NUL bytes in the placement", game("4k3/8/8/8/8/8/8/4K\0\0\0 w - - 0 1"s, "w", {"e1f1"})},
         {"result x", game(start, "x", {"e2e4:20:10"})},
         {"result in capitals", game(start, "W", {"e2e4:20:10"})},
         {"empty result", game(start, "", {"e2e4:20:10"})},
