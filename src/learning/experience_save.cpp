@@ -84,7 +84,7 @@ bool ExperienceData::append_pending(LockedFile& file, const std::string& file_na
         multipv_count = pending_multipv.size();
         for (const PendingList* list : {&pending_pv, &pending_multipv})
             for (const PendingEntry& p : *list)
-                if (!p.absorbed) records.push_back(p.entry.get());
+                if (!p.no_record) records.push_back(p.entry.get());
     }
 
     RecordAppender out(file);
@@ -98,7 +98,7 @@ bool ExperienceData::append_pending(LockedFile& file, const std::string& file_na
     buffer.reserve(WRITE_BUFFER_BYTES + EXPERIENCE_RECORD_BYTES);
     bool ok = true;
     for (size_t i = 0; ok && i < records.size(); ++i) {
-        if (records[i]->depth <= 3) continue;
+        if (records[i]->depth <= MAX_UNWRITTEN_DEPTH) continue;
         put_record(buffer, *records[i]);
         if (buffer.size() >= WRITE_BUFFER_BYTES) ok = out.append(buffer);
     }
@@ -176,7 +176,7 @@ bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name
         ++positions;
         const unsigned d = count_divisor(head);
         for (const ExperienceEntry* e = head; e; e = e->next) {
-            if (e->depth <= 3) continue;
+            if (e->depth <= MAX_UNWRITTEN_DEPTH) continue;
             ExperienceEntry scaled = *e;
             scaled.count = scaled_count(e->count, d);
             put_record(buffer, scaled);

@@ -31,6 +31,10 @@ struct KeyHash {
     size_t operator()(Key k) const { return size_t(k); }
 };
 
+// Only entries deeper than this are written to a file; shallower ones stay in
+// memory.
+constexpr int32_t MAX_UNWRITTEN_DEPTH = 3;
+
 // A file that a tool loads and then rewrites in full, held under its
 // exclusive lock from before the read to after the rewrite, so that no record
 // another engine appends in between is lost to the rewrite. A missing file is
@@ -102,10 +106,14 @@ public:
     bool save_held(HeldFile& held, const std::string& file_name);
 
     // A result of the learning update: linked now, and pending until a save
-    // writes it. Entries of depth 3 or less stay in memory only. One merged
-    // into a pending entry is written by that entry's record, not by its own;
-    // one merged into an entry the file holds is written as a record of its
-    // own, so that the file reloads to the counts the store shows.
+    // writes it. One merged into a pending entry is written by that entry's
+    // record, not by its own; one merged into an entry the file holds is
+    // written as a record of its own, so that the file reloads to the counts
+    // the store shows. Results of depth 3 or less are never written, so they
+    // add to no count: one of a move new to its position stays in memory
+    // only, one of a move the position has changes nothing, and a deeper
+    // result of a move known only from such a shallow one replaces its
+    // figures instead of adding to them.
     enum class Source { PrincipalVariation, MultiPV };
     void add_learned(const ExperienceEntry& entry, Source source);
 
@@ -130,14 +138,17 @@ private:
     using EntryList = std::vector<std::unique_ptr<ExperienceEntry>>;
     struct PendingEntry {
         std::unique_ptr<ExperienceEntry> entry;
-        // Merged into a pending entry, whose record carries its count.
-        bool absorbed = false;
+        // Written by no record of its own: merged into a pending entry, whose
+        // record carries its count, or a shallow result that changed nothing.
+        bool no_record = false;
     };
     using PendingList = std::vector<PendingEntry>;
 
     // link_entry's work: the entry that took n's counts, or none when n was
     // linked as an entry of its own.
     ExperienceEntry* link_or_merge(ExperienceEntry* n);
+    // The entry of the key's chain that holds the move, or none.
+    ExperienceEntry* chain_entry(Key key, uint32_t move) const;
 
     // What a load does with a version-1 file: nothing (it is only read, or
     // a full save follows anyway), rewrite it now, or leave that to the next
@@ -165,7 +176,10 @@ private:
     PendingList pending_multipv;                                   // under load_mutex
     // The pending entries that stand in a chain (not merged into another).
     std::unordered_set<const ExperienceEntry*> pending_in_chains;  // under load_mutex
-    EntryList owned_entries;                                       // learned and saved
+    // Learned entries of depth 3 or less that stand in a chain: no file
+    // holds them, and nothing written takes their counts.
+    std::unordered_set<const ExperienceEntry*> memory_only;  // under load_mutex
+    EntryList owned_entries;                                 // learned and saved
     google::dense_hash_map<Key, ExperienceEntry*, KeyHash> entries;
 
     bool loading = false;  // under load_mutex

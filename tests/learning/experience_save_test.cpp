@@ -252,6 +252,8 @@ TEST_F(ExperienceSave, WhatASaveWritesReloadsToTheCountsTheStoreShowed) {
         return Step{Step::LearnPV, {KA, move, value, depth, 1}};
     };
     const Step append{Step::Save}, full{Step::FullSave};
+    // What a helper thread that completed only depth 3 adds.
+    const auto shallow = [](int32_t value) { return Step{Step::LearnMultiPV, {KA, 1, value, 3, 1}}; };
     const ReloadCase cases[] = {
         {"learned once", {}, {pv(10, 10), append}},
         {"learned twice", {}, {pv(10, 10), pv(10, 10), append}},
@@ -268,6 +270,15 @@ TEST_F(ExperienceSave, WhatASaveWritesReloadsToTheCountsTheStoreShowed) {
         {"a shallow entry made deep by a newcomer", {}, {pv(10, 3), pv(20, 10), append}},
         {"twice, full save, once more, saved", {}, {pv(10, 10), pv(10, 10), full, pv(10, 10), append}},
         {"three times, then a full save", {{KB, 2, 5, 10, 1}}, {pv(10, 10), pv(10, 10), pv(10, 10), full}},
+        // Results of depth 3 are never written, so they add to no count.
+        {"a shallow result of a move the file holds", {{KA, 1, 30, 12, 3}}, {shallow(20), append}},
+        {"a shallow result of a move saved before", {}, {pv(10, 10), append, shallow(20), append}},
+        {"a shallow result of a move still pending", {}, {pv(10, 10), shallow(20), append}},
+        {"a shallow result, saved, then a deep one", {}, {shallow(20), append, pv(10, 10), append}},
+        {"a shallow result, then a deep one", {}, {shallow(20), pv(10, 10), append}},
+        {"a shallow result of a move the file holds, then a full save",
+         {{KA, 1, 30, 12, 3}},
+         {shallow(20), full}},
     };
     for (const ReloadCase& c : cases) {
         SCOPED_TRACE(c.what);
