@@ -138,13 +138,18 @@ bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name
     // The new file is written and flushed beside the old one, and only then
     // takes its name in one rename: at every moment the name holds either
     // the old file or the whole new one.
-    // A temporary file left by a save that died is no one's: under the lock
-    // on the experience file no other save can be writing it.
-    const std::string temp = target + ".tmp";
-    remove_file(temp);
+    // A temporary file left by a rewrite that died is no one's: under the
+    // lock on the experience file no other rewrite can be writing it. What
+    // cannot be removed (a folder) is passed over for the next name.
     LockedFile out;
-    if (!out.open(temp, LockedFile::Access::CreateNew)) {
-        print_info("Failed to open experience file [" + file_name + "] for writing");
+    std::string temp;
+    for (const std::string& name : temporary_names(target)) {
+        temp = name;
+        remove_file(temp);
+        if (out.open(temp, LockedFile::Access::CreateNew)) break;
+    }
+    if (!out.is_open()) {
+        print_info("Failed to open temporary file [" + temp + "] for writing");
         return false;
     }
     out.set_permissions(file.permissions());
@@ -193,22 +198,17 @@ bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name
 
     // The backup is a second name of the old file, so the file keeps its own
     // name until the rename below; where the file system has no hard links
-    // the old file is renamed to the backup instead.
+    // the old file is renamed to the backup instead. A backup that cannot be
+    // made is no reason to give up the rewrite: a version-1 file would stay
+    // so, and every session's learning would be lost with it.
     const std::string backup = target + ".bak";
     bool backup_by_rename = false;
     if (file.size() > 0) {
-        if (is_regular_file(backup) && !remove_file(backup)) {
+        if (is_regular_file(backup) && !remove_file(backup))
             print_info("Could not deleted existing backup file: " + backup);
-            discard();
-            return false;
-        }
-        if (!link_file(target, backup)) {
-            if (!rename_file(target, backup)) {
-                print_info("Could not create backup of current experience file");
-                discard();
-                return false;
-            }
-            backup_by_rename = true;
+        else if (!link_file(target, backup)) {
+            backup_by_rename = rename_file(target, backup);
+            if (!backup_by_rename) print_info("Could not create backup of current experience file");
         }
     }
     if (!rename_file(temp, target)) {

@@ -389,10 +389,9 @@ TEST_F(ExperienceEngine, AVersionOneFileTakesTheLearningOfItsSession) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* name : {"Varkon.exp", "Varkon.exp.bak", "Varkon.exp.tmp"})
-            std::filesystem::remove_all(path(name));
+        for (const char* name : {"Varkon.exp", "Varkon.exp.bak"}) std::filesystem::remove_all(path(name));
         write_bytes("Varkon.exp", c.file);
-        if (c.blocked) std::filesystem::create_directory(path("Varkon.exp.tmp"));
+        if (c.blocked) block_rewrites("Varkon.exp");
         EngineProcess e({}, root());
         e.send("isready");
         std::vector<std::string> seen;
@@ -402,7 +401,7 @@ TEST_F(ExperienceEngine, AVersionOneFileTakesTheLearningOfItsSession) {
             "the next save";
         EXPECT_EQ(std::find(seen.begin(), seen.end(), still_version_1) != seen.end(), c.blocked);
         search_start(e, 1);
-        if (c.blocked) std::filesystem::remove(path("Varkon.exp.tmp"));
+        if (c.blocked) unblock_rewrites("Varkon.exp");
         quit(e);
 
         const std::string bytes = read_bytes("Varkon.exp");

@@ -159,17 +159,18 @@ TEST_F(ExperienceLoad, AVersionOneFileWithoutRecordsIsRewrittenToo) {
     EXPECT_EQ(read_bytes("old.exp"), v2_file({{KEY_A, E2E4, 35, 20, 1}}));
 }
 
-// No new file can be made under the name the rewrite writes first.
+// No new file can be made under any name the rewrite may write first.
 TEST_F(ExperienceLoad, AFailedUpgradeKeepsTheFileAndIsTriedAgainByTheNextSave) {
     const std::string old_file = from_hex(V1_THREE_RECORDS_HEX);
     write_bytes("old.exp", old_file);
-    std::filesystem::create_directory(path("old.exp.tmp"));
+    block_rewrites("old.exp");
     ExperienceData store;
     bool ok = false;
     const std::string name = path("old.exp");
     const std::string upgrading =
         "info string Upgrading experience file (" + name + ") from version (1) to version (2)\n";
-    const std::string failed = "info string Failed to open experience file [" + name +
+    const std::string failed = "info string Failed to open temporary file [" +
+                               temporary_names_of("old.exp").back() +
                                "] for writing\n"
                                "info string The experience file [" +
                                name + "] is still version 1: its upgrade is tried again at the next save\n";
@@ -186,7 +187,7 @@ TEST_F(ExperienceLoad, AFailedUpgradeKeepsTheFileAndIsTriedAgainByTheNextSave) {
     EXPECT_TRUE(store.has_pending());
     EXPECT_EQ(read_bytes("old.exp"), old_file) << "no version-2 record goes into a version-1 file";
 
-    std::filesystem::remove(path("old.exp.tmp"));
+    unblock_rewrites("old.exp");
     EXPECT_EQ(save(store, "old.exp", false, &ok),
               upgrading + "info string Saved 2 position(s) and 3 moves to experience file: " + name + "\n");
     EXPECT_TRUE(ok);

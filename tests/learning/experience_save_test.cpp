@@ -128,32 +128,94 @@ TEST_F(ExperienceSave, FullSaveRewritesTheStoreWithScaledCountsAndKeepsABackup) 
     EXPECT_FALSE(exists("g.exp"));
 }
 
-TEST_F(ExperienceSave, AFullSaveThatCannotBackUpChangesNothing) {
+// Every name the new file could be written under is taken by a folder.
+TEST_F(ExperienceSave, AFullSaveThatCannotWriteItsNewFileChangesNothing) {
     const std::string original = v2_file({{KA, 1, 100, 10, 1}});
     write_bytes("f.exp", original);
-    std::filesystem::create_directory(path("f.exp.bak"));  // in the backup's way
+    block_rewrites("f.exp");
     ExperienceData store;
     load(store, "f.exp");
     store.add_learned(make_entry({KB, 2, 20, 10, 1}), Source::PrincipalVariation);
 
     bool ok = true;
-    EXPECT_EQ(save(store, "f.exp", true, &ok),
-              "info string Could not create backup of current experience file\n");
+    EXPECT_EQ(save(store, "f.exp", true, &ok), "info string Failed to open temporary file [" +
+                                                   temporary_names_of("f.exp").back() + "] for writing\n");
     EXPECT_FALSE(ok);
     EXPECT_EQ(read_bytes("f.exp"), original);
-    EXPECT_FALSE(exists("f.exp.tmp"));
+    EXPECT_FALSE(exists("f.exp.bak"));
     EXPECT_TRUE(store.has_pending());
 
-    std::filesystem::remove(path("f.exp.bak"));
+    unblock_rewrites("f.exp");
     EXPECT_NE(save(store, "f.exp", true, &ok), "");
     EXPECT_TRUE(ok);
     EXPECT_EQ(sorted(v2_records(read_bytes("f.exp"))), sorted({{KA, 1, 100, 10, 1}, {KB, 2, 20, 10, 1}}));
+    for (const std::string& t : temporary_names_of("f.exp")) EXPECT_FALSE(std::filesystem::exists(t)) << t;
+}
+
+// Something that is no leftover of a rewrite (a folder) under the name of the
+// backup or of the new file: the rewrite goes on, without a backup or under
+// the next free name, and says why when it has no backup.
+TEST_F(ExperienceSave, AFullSavePassesOverFoldersInTheWayOfItsBackupOrItsNewFile) {
+    const std::string original = v2_file({{KA, 1, 100, 10, 1}});
+    const std::string backup_line = "info string Could not create backup of current experience file\n";
+    const std::string saved =
+        "info string Saved 2 position(s) and 2 moves to experience file: " + path("f.exp") + "\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> folders;
+        std::string printed;
+        bool backup;
+        bool leftover_kept;  // the name of a leftover temporary file was not needed
+    };
+    const Case cases[] = {
+        {"the backup's name", {"f.exp.bak"}, backup_line + saved, false, true},
+        {"the first temporary name", {"f.exp.tmp"}, saved, true, true},
+        {"the first four temporary names",
+         {"f.exp.tmp", "f.exp.tmp1", "f.exp.tmp2", "f.exp.tmp3"},
+         saved,
+         true,
+         false},
+        {"the backup's and the temporary names",
+         {"f.exp.bak", "f.exp.tmp"},
+         backup_line + saved,
+         false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path("f.exp.bak"));
+        for (const std::string& t : temporary_names_of("f.exp")) std::filesystem::remove_all(t);
+        write_bytes("f.exp", original);
+        for (const std::string& f : c.folders) std::filesystem::create_directory(path(f));
+        write_bytes("f.exp.tmp4", "left by a rewrite that died");
+        ExperienceData store;
+        load(store, "f.exp");
+        store.add_learned(make_entry({KB, 2, 20, 10, 1}), Source::PrincipalVariation);
+
+        bool ok = false;
+        EXPECT_EQ(save(store, "f.exp", true, &ok), c.printed);
+        EXPECT_TRUE(ok);
+        EXPECT_FALSE(store.has_pending());
+        EXPECT_EQ(sorted(v2_records(read_bytes("f.exp"))), sorted({{KA, 1, 100, 10, 1}, {KB, 2, 20, 10, 1}}));
+        EXPECT_EQ(std::filesystem::is_regular_file(path("f.exp.bak")), c.backup);
+        if (c.backup) {
+            EXPECT_EQ(read_bytes("f.exp.bak"), original);
+        }
+        for (const std::string& f : c.folders) EXPECT_TRUE(std::filesystem::is_directory(path(f))) << f;
+        // No new file is left behind, and the leftover went if its name was used.
+        for (const std::string& t : temporary_names_of("f.exp")) {
+            if (!std::filesystem::is_directory(t) && t != path("f.exp.tmp4")) {
+                EXPECT_FALSE(std::filesystem::exists(t)) << t;
+            }
+        }
+        EXPECT_EQ(exists("f.exp.tmp4"), c.leftover_kept);
+    }
 }
 
 // The counts a full save scales down change in memory only with the file.
 TEST_F(ExperienceSave, AFailedFullSaveLeavesTheCountsAsTheFileHoldsThem) {
     write_bytes("f.exp", v2_file({{KA, 1, 100, 10, 300}, {KA, 2, 50, 10, 4}}));
-    std::filesystem::create_directory(path("f.exp.bak"));  // in the backup's way
+    block_rewrites("f.exp");
     ExperienceData store;
     load(store, "f.exp");
     store.add_learned(make_entry({KB, 2, 20, 10, 1}), Source::PrincipalVariation);
