@@ -124,6 +124,19 @@ void ExperienceData::add_learned(const ExperienceEntry& entry, Source source) {
         .push_back({std::move(owned), no_record});
 }
 
+void ExperienceData::adopt(ExperienceData& fresh) {
+    // The old chains go with `fresh`: nothing else points into them, since
+    // saves run while no search reads the store.
+    entries.swap(fresh.entries);
+    entry_blocks.swap(fresh.entry_blocks);
+    owned_entries.swap(fresh.owned_entries);
+    std::lock_guard lock(load_mutex);
+    memory_only.swap(fresh.memory_only);
+    pending_pv.clear();
+    pending_multipv.clear();
+    pending_in_chains.clear();
+}
+
 bool ExperienceData::has_pending() {
     std::lock_guard lock(load_mutex);
     return !pending_pv.empty() || !pending_multipv.empty();

@@ -90,11 +90,15 @@ public:
     bool link_entry(ExperienceEntry* entry);
 
     // Incremental save (the pending entries are appended) or full rewrite of
-    // the file, with the old file kept as name + ".bak". Without no_wait it
-    // first waits for a running load. True when it wrote what it had to; a
-    // failed save keeps every pending entry pending. Nothing is ever appended
-    // to a version-1 file: one that this store loaded and has not rewritten
-    // yet is rewritten by an incremental save as well.
+    // the file, with the old file kept as name + ".bak" when a backup can be
+    // made. Without no_wait it first waits for a running load. True when it
+    // wrote what it had to; a failed save keeps every pending entry pending.
+    // Nothing is ever appended to a version-1 file: one that this store
+    // loaded and has not rewritten yet is rewritten by an incremental save as
+    // well. A rewrite of the store's own file starts from what the file holds
+    // under the lock (other engines and the tools may have saved into it
+    // since it was loaded), adds what is pending, and leaves the store
+    // holding what it wrote.
     bool save(const std::string& file_name, bool full, bool no_wait);
 
     // load (waiting) and the full save, for a file held from one to the other:
@@ -150,20 +154,44 @@ private:
     // The entry of the key's chain that holds the move, or none.
     ExperienceEntry* chain_entry(Key key, uint32_t move) const;
 
+    // What a file read found.
+    struct FileRecords {
+        int32_t version = 0;
+        uint64_t records = 0;
+        uint64_t duplicates = 0;
+    };
+    // Reads the records of an open file into a block of their own and links
+    // them; prints the line of a file that is not valid or cannot be read,
+    // and with announce the import of a version-1 file.
+    bool read_records(LockedFile& file, const std::string& name, bool announce, FileRecords& found);
+
     // What a load does with a version-1 file: nothing (it is only read, or
     // a full save follows anyway), rewrite it now, or leave that to the next
     // save ("Experience Readonly" is on).
     enum class Upgrade { Never, Now, AtNextSave };
 
+    // What a rewrite writes: the store as it stands, when it read the file
+    // under the lock held now (a load that rewrites, the tools' hold); or the
+    // file as it is now with what is pending added, when the file may have
+    // changed since the store read it.
+    enum class Basis { Store, FileAndPending };
+
     bool start_load(const std::string& file_name, bool wait, Upgrade upgrade, HeldFile* held);
     void run_loader(std::string file_name, Upgrade upgrade, HeldFile* held);
     bool read_file(const std::string& file_name, Upgrade upgrade, HeldFile* held);
-    bool save_locked(LockedFile& file, const std::string& file_name, const std::string& path, bool full);
+    bool save_locked(LockedFile& file, const std::string& file_name, const std::string& path, bool full,
+                     Basis basis);
     bool append_pending(LockedFile& file, const std::string& file_name, const std::string& path);
-    bool rewrite_file(LockedFile& file, const std::string& file_name, const std::string& path);
+    bool rewrite_file(LockedFile& file, const std::string& file_name, const std::string& path, Basis basis);
     // The full rewrite of a version-1 file, whatever the store holds; when it
     // fails the next save tries again.
-    bool upgrade_file(LockedFile& file, const std::string& file_name, const std::string& path);
+    bool upgrade_file(LockedFile& file, const std::string& file_name, const std::string& path, Basis basis);
+    // Fills an empty store with the file's records and copies of what this
+    // store would append, and of its shallow entries that the file lacks.
+    bool read_file_and_pending(LockedFile& file, const std::string& file_name, ExperienceData& fresh);
+    // Takes over the entries of a store built by read_file_and_pending once
+    // its content is written; the pending entries it copied are dropped.
+    void adopt(ExperienceData& fresh);
     void pending_saved();
 
     std::string file_name_;

@@ -388,6 +388,41 @@ TEST_F(ExperienceSave, TwoStoresLearningIntoOneFileAddUpTheirCounts) {
     EXPECT_EQ(contents(reloaded), (std::vector<Record>{{KA, 1, 10, 10, 2 + 3 + 1}, {KB, 2, 20, 10, 2}}));
 }
 
+// A full save of the store's own file, after another engine saved into it:
+// what the other engine saved stays, and what this store saved before is
+// not written again.
+TEST_F(ExperienceSave, AFullSaveOfItsOwnFileKeepsWhatOthersSavedAndCountsNothingTwice) {
+    write_bytes("own.exp", v2_file({{KA, 1, 10, 10, 2}}));
+    ExperienceData a, b;
+    load(a, "own.exp");
+    load(b, "own.exp");
+    const auto learn = [](ExperienceData& store, const Record& r) {
+        store.add_learned(make_entry(r), Source::PrincipalVariation);
+    };
+    learn(a, {KA, 1, 10, 10, 1});
+    save(a, "own.exp", false);
+    learn(b, {KA, 1, 10, 10, 1});
+    learn(b, {KB, 2, 20, 10, 1});
+    save(b, "own.exp", false);
+    learn(a, {KA, 1, 10, 10, 1});
+    learn(a, {KB, 3, 5, 9, 1});
+    bool ok = false;
+    EXPECT_EQ(save(a, "own.exp", true, &ok),
+              "info string Saved 2 position(s) and 3 moves to experience file: " + path("own.exp") + "\n");
+    EXPECT_TRUE(ok);
+
+    const std::vector<Record> expected{{KA, 1, 10, 10, 2 + 1 + 1 + 1}, {KB, 2, 20, 10, 1}, {KB, 3, 5, 9, 1}};
+    EXPECT_EQ(sorted(v2_records(read_bytes("own.exp"))), expected);
+    EXPECT_EQ(contents(a), expected) << "the store holds what it wrote";
+
+    // Learning goes on from there.
+    learn(a, {KB, 2, 20, 10, 1});
+    save(a, "own.exp", false);
+    ExperienceData reloaded;
+    load(reloaded, "own.exp");
+    EXPECT_EQ(contents(reloaded), contents(a));
+}
+
 class ExperienceGlobalStore : public ExperienceFileTest {
 protected:
     void TearDown() override {
