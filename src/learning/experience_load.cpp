@@ -71,6 +71,53 @@ void ExperienceData::run_loader(std::string file_name, Upgrade upgrade, HeldFile
     load_done.notify_all();
 }
 
+bool ExperienceData::read_records(LockedFile& file, const std::string& name, bool announce,
+                                  FileRecords& found) {
+    const int64_t size = file.size();
+    FileReader in(file);
+    V2::ExperienceReader v2;
+    V1::ExperienceReader v1;
+    ExperienceReader* reader = nullptr;
+    if (v2.check_signature(in, uint64_t(size)))
+        reader = &v2;
+    else if (!v2.signature_seen && v1.check_signature(in, uint64_t(size)))
+        reader = &v1;
+    if (!reader) {
+        print_info("The file [" + name + "] is not a valid experience file");
+        return false;
+    }
+    found.version = reader->version();
+    if (found.version != 2 && announce)
+        print_info("Importing experience version (" + std::to_string(found.version) + ") from file [" + name +
+                   "]");
+
+    const uint64_t n = found.records = reader->record_count;
+    std::unique_ptr<ExperienceEntry[]> block(new (std::nothrow) ExperienceEntry[n]);
+    if (!block) {
+        print_info("Failed to allocate " + std::to_string(n * sizeof(ExperienceEntry)) +
+                   " bytes for experience data from file [" + name + "]");
+        return false;
+    }
+
+    found.duplicates = 0;
+    for (uint64_t i = 0; i < n; ++i) {
+        if (abort_loading) break;
+        ExperienceEntry& e = block[i];
+        e.next = nullptr;
+        if (!reader->read_entry(in, e)) {
+            print_info("Failed to read experience entry #" + std::to_string(i + 1) + " of " +
+                       std::to_string(n));
+            entry_blocks.push_back(std::move(block));
+            return false;
+        }
+        // Zero keys are also what an append cut short by a crash leaves.
+        if (is_reserved_key(e.key)) continue;
+        if (!link_entry(&e)) ++found.duplicates;
+    }
+    entry_blocks.push_back(std::move(block));
+    return true;
+}
+
 bool ExperienceData::read_file(const std::string& name, Upgrade upgrade, HeldFile* held) {
     const std::string path = resolved_path(name);
 
@@ -84,68 +131,32 @@ bool ExperienceData::read_file(const std::string& name, Upgrade upgrade, HeldFil
         print_info("Could not open experience file: " + name);
         return false;
     }
-    const int64_t size = file.size();
-    if (size <= 0) {
+    if (file.size() <= 0) {
         print_info("The experience file [" + name + "] is empty");
-        return false;
-    }
-
-    FileReader in(file);
-    V2::ExperienceReader v2;
-    V1::ExperienceReader v1;
-    ExperienceReader* reader = nullptr;
-    if (v2.check_signature(in, uint64_t(size)))
-        reader = &v2;
-    else if (!v2.signature_seen && v1.check_signature(in, uint64_t(size)))
-        reader = &v1;
-    if (!reader) {
-        print_info("The file [" + name + "] is not a valid experience file");
-        return false;
-    }
-    const int32_t version = reader->version();
-    if (version != 2)
-        print_info("Importing experience version (" + std::to_string(version) + ") from file [" + name + "]");
-
-    const uint64_t n = reader->record_count;
-    std::unique_ptr<ExperienceEntry[]> block(new (std::nothrow) ExperienceEntry[n]);
-    if (!block) {
-        print_info("Failed to allocate " + std::to_string(n * sizeof(ExperienceEntry)) +
-                   " bytes for experience data from file [" + name + "]");
         return false;
     }
 
     const bool map_was_empty = entries.empty();
     const size_t keys_before = entries.size();
-    uint64_t duplicates = 0;
-    for (uint64_t i = 0; i < n; ++i) {
-        if (abort_loading) break;
-        ExperienceEntry& e = block[i];
-        e.next = nullptr;
-        if (!reader->read_entry(in, e)) {
-            print_info("Failed to read experience entry #" + std::to_string(i + 1) + " of " +
-                       std::to_string(n));
-            entry_blocks.push_back(std::move(block));
-            return false;
-        }
-        // Zero keys are also what an append cut short by a crash leaves.
-        if (is_reserved_key(e.key)) continue;
-        if (!link_entry(&e)) ++duplicates;
-    }
-    entry_blocks.push_back(std::move(block));
+    FileRecords found;
+    if (!read_records(file, name, true, found)) return false;
     if (abort_loading) return false;
 
+    const int32_t version = found.version;
     if (version != 2 && upgrade == Upgrade::AtNextSave) upgrade_owed = path;
     if (version != 2 && upgrade == Upgrade::Now) {
-        upgrade_file(file, name, path);
+        upgrade_file(file, name, path, Basis::Store);
         if (abort_loading) return false;
     }
     own.close();
 
-    const std::string d = std::to_string(duplicates);
+    const uint64_t n = found.records;
+    const std::string d = std::to_string(found.duplicates);
     if (map_was_empty)
         print_info(name + " -> Total moves: " + std::to_string(n) +
                    ". Total positions: " + std::to_string(entries.size()) + ". Duplicate moves: " + d +
-                   ". Fragmentation: " + fixed2(n ? double(duplicates) * 100.0 / double(n) : 0.0) + "%");
+                   ". Fragmentation: " + fixed2(n ? double(found.duplicates) * 100.0 / double(n) : 0.0) +
+                   "%");
     else
         print_info(name + " -> Total new moves: " + std::to_string(n) + ". Total new positions: " +
                    std::to_string(entries.size() - keys_before) + ". Duplicate moves: " + d);

@@ -86,16 +86,55 @@ ExperienceEntry* ExperienceData::link_or_merge(ExperienceEntry* n) {
     return nullptr;
 }
 
+ExperienceEntry* ExperienceData::chain_entry(Key key, uint32_t move) const {
+    if (entries.empty() || is_reserved_key(key)) return nullptr;
+    const auto it = entries.find(key);
+    if (it == entries.end()) return nullptr;
+    for (ExperienceEntry* x = it->second; x; x = x->next)
+        if (x->move == move) return x;
+    return nullptr;
+}
+
 void ExperienceData::add_learned(const ExperienceEntry& entry, Source source) {
     auto owned = std::make_unique<ExperienceEntry>(entry);
     owned->next = nullptr;
     ExperienceEntry* e = owned.get();
-    const ExperienceEntry* merged_into = link_or_merge(e);
     std::lock_guard lock(load_mutex);
-    const bool absorbed = merged_into && pending_in_chains.count(merged_into);
-    if (!merged_into && !is_reserved_key(e->key)) pending_in_chains.insert(e);
+    bool no_record = false;
+    // A count that the file would not give back must not show: the entries
+    // written are the only ones a restarted engine sees.
+    ExperienceEntry* known = chain_entry(e->key, e->move);
+    if (known && e->depth <= MAX_UNWRITTEN_DEPTH) {
+        no_record = true;
+    } else if (known && memory_only.erase(known)) {
+        // All the entry held came from shallow results that no file has.
+        known->value = e->value;
+        known->depth = e->depth;
+        known->count = e->count;
+        no_record = pending_in_chains.count(known) > 0;
+    } else {
+        const ExperienceEntry* merged_into = link_or_merge(e);
+        no_record = merged_into && pending_in_chains.count(merged_into);
+        if (!merged_into && !is_reserved_key(e->key)) {
+            pending_in_chains.insert(e);
+            if (e->depth <= MAX_UNWRITTEN_DEPTH) memory_only.insert(e);
+        }
+    }
     (source == Source::PrincipalVariation ? pending_pv : pending_multipv)
-        .push_back({std::move(owned), absorbed});
+        .push_back({std::move(owned), no_record});
+}
+
+void ExperienceData::adopt(ExperienceData& fresh) {
+    // The old chains go with `fresh`: nothing else points into them, since
+    // saves run while no search reads the store.
+    entries.swap(fresh.entries);
+    entry_blocks.swap(fresh.entry_blocks);
+    owned_entries.swap(fresh.owned_entries);
+    std::lock_guard lock(load_mutex);
+    memory_only.swap(fresh.memory_only);
+    pending_pv.clear();
+    pending_multipv.clear();
+    pending_in_chains.clear();
 }
 
 bool ExperienceData::has_pending() {

@@ -31,6 +31,10 @@ struct KeyHash {
     size_t operator()(Key k) const { return size_t(k); }
 };
 
+// Only entries deeper than this are written to a file; shallower ones stay in
+// memory.
+constexpr int32_t MAX_UNWRITTEN_DEPTH = 3;
+
 // A file that a tool loads and then rewrites in full, held under its
 // exclusive lock from before the read to after the rewrite, so that no record
 // another engine appends in between is lost to the rewrite. A missing file is
@@ -86,11 +90,15 @@ public:
     bool link_entry(ExperienceEntry* entry);
 
     // Incremental save (the pending entries are appended) or full rewrite of
-    // the file, with the old file kept as name + ".bak". Without no_wait it
-    // first waits for a running load. True when it wrote what it had to; a
-    // failed save keeps every pending entry pending. Nothing is ever appended
-    // to a version-1 file: one that this store loaded and has not rewritten
-    // yet is rewritten by an incremental save as well.
+    // the file, with the old file kept as name + ".bak" when a backup can be
+    // made. Without no_wait it first waits for a running load. True when it
+    // wrote what it had to; a failed save keeps every pending entry pending.
+    // Nothing is ever appended to a version-1 file: one that this store
+    // loaded and has not rewritten yet is rewritten by an incremental save as
+    // well. A rewrite of the store's own file starts from what the file holds
+    // under the lock (other engines and the tools may have saved into it
+    // since it was loaded), adds what is pending, and leaves the store
+    // holding what it wrote.
     bool save(const std::string& file_name, bool full, bool no_wait);
 
     // load (waiting) and the full save, for a file held from one to the other:
@@ -102,10 +110,14 @@ public:
     bool save_held(HeldFile& held, const std::string& file_name);
 
     // A result of the learning update: linked now, and pending until a save
-    // writes it. Entries of depth 3 or less stay in memory only. One merged
-    // into a pending entry is written by that entry's record, not by its own;
-    // one merged into an entry the file holds is written as a record of its
-    // own, so that the file reloads to the counts the store shows.
+    // writes it. One merged into a pending entry is written by that entry's
+    // record, not by its own; one merged into an entry the file holds is
+    // written as a record of its own, so that the file reloads to the counts
+    // the store shows. Results of depth 3 or less are never written, so they
+    // add to no count: one of a move new to its position stays in memory
+    // only, one of a move the position has changes nothing, and a deeper
+    // result of a move known only from such a shallow one replaces its
+    // figures instead of adding to them.
     enum class Source { PrincipalVariation, MultiPV };
     void add_learned(const ExperienceEntry& entry, Source source);
 
@@ -130,29 +142,56 @@ private:
     using EntryList = std::vector<std::unique_ptr<ExperienceEntry>>;
     struct PendingEntry {
         std::unique_ptr<ExperienceEntry> entry;
-        // Merged into a pending entry, whose record carries its count.
-        bool absorbed = false;
+        // Written by no record of its own: merged into a pending entry, whose
+        // record carries its count, or a shallow result that changed nothing.
+        bool no_record = false;
     };
     using PendingList = std::vector<PendingEntry>;
 
     // link_entry's work: the entry that took n's counts, or none when n was
     // linked as an entry of its own.
     ExperienceEntry* link_or_merge(ExperienceEntry* n);
+    // The entry of the key's chain that holds the move, or none.
+    ExperienceEntry* chain_entry(Key key, uint32_t move) const;
+
+    // What a file read found.
+    struct FileRecords {
+        int32_t version = 0;
+        uint64_t records = 0;
+        uint64_t duplicates = 0;
+    };
+    // Reads the records of an open file into a block of their own and links
+    // them; prints the line of a file that is not valid or cannot be read,
+    // and with announce the import of a version-1 file.
+    bool read_records(LockedFile& file, const std::string& name, bool announce, FileRecords& found);
 
     // What a load does with a version-1 file: nothing (it is only read, or
     // a full save follows anyway), rewrite it now, or leave that to the next
     // save ("Experience Readonly" is on).
     enum class Upgrade { Never, Now, AtNextSave };
 
+    // What a rewrite writes: the store as it stands, when it read the file
+    // under the lock held now (a load that rewrites, the tools' hold); or the
+    // file as it is now with what is pending added, when the file may have
+    // changed since the store read it.
+    enum class Basis { Store, FileAndPending };
+
     bool start_load(const std::string& file_name, bool wait, Upgrade upgrade, HeldFile* held);
     void run_loader(std::string file_name, Upgrade upgrade, HeldFile* held);
     bool read_file(const std::string& file_name, Upgrade upgrade, HeldFile* held);
-    bool save_locked(LockedFile& file, const std::string& file_name, const std::string& path, bool full);
+    bool save_locked(LockedFile& file, const std::string& file_name, const std::string& path, bool full,
+                     Basis basis);
     bool append_pending(LockedFile& file, const std::string& file_name, const std::string& path);
-    bool rewrite_file(LockedFile& file, const std::string& file_name, const std::string& path);
+    bool rewrite_file(LockedFile& file, const std::string& file_name, const std::string& path, Basis basis);
     // The full rewrite of a version-1 file, whatever the store holds; when it
     // fails the next save tries again.
-    bool upgrade_file(LockedFile& file, const std::string& file_name, const std::string& path);
+    bool upgrade_file(LockedFile& file, const std::string& file_name, const std::string& path, Basis basis);
+    // Fills an empty store with the file's records and copies of what this
+    // store would append, and of its shallow entries that the file lacks.
+    bool read_file_and_pending(LockedFile& file, const std::string& file_name, ExperienceData& fresh);
+    // Takes over the entries of a store built by read_file_and_pending once
+    // its content is written; the pending entries it copied are dropped.
+    void adopt(ExperienceData& fresh);
     void pending_saved();
 
     std::string file_name_;
@@ -165,7 +204,10 @@ private:
     PendingList pending_multipv;                                   // under load_mutex
     // The pending entries that stand in a chain (not merged into another).
     std::unordered_set<const ExperienceEntry*> pending_in_chains;  // under load_mutex
-    EntryList owned_entries;                                       // learned and saved
+    // Learned entries of depth 3 or less that stand in a chain: no file
+    // holds them, and nothing written takes their counts.
+    std::unordered_set<const ExperienceEntry*> memory_only;  // under load_mutex
+    EntryList owned_entries;                                 // learned and saved
     google::dense_hash_map<Key, ExperienceEntry*, KeyHash> entries;
 
     bool loading = false;  // under load_mutex

@@ -21,17 +21,31 @@ void rewrite_compactly(const std::string& name) {
     if (store.load_held(held, name)) store.save_held(held, name);
 }
 
+// A version-1 output is rewritten as version 2 before anything is appended,
+// as the engine does when it loads one: an engine that loaded it and owes it
+// that rewrite would otherwise rewrite it as it knew it.
+bool upgrade_output(const std::string& name) {
+    HeldFile held(resolved_path(name));
+    ExperienceData store;
+    if (!store.load_held(held, name)) return false;
+    print_info("Upgrading experience file (" + name + ") from version (1) to version (2)");
+    return store.save_held(held, name);
+}
+
 // Appends records to the conversion's output under its exclusive lock, taken
 // for this append only, so that engines learning into the same file are kept
 // waiting for one append, not for the whole conversion. With no records it
 // only starts an empty file with the signature.
-enum class AppendResult { Done, CannotOpen, NotExperience, Failed };
+enum class AppendResult { Done, CannotOpen, NotExperience, Version1, Failed };
 
 AppendResult append_to_output(const std::string& path, std::vector<char>& records) {
     LockedFile file;
     if (!file.open(path, LockedFile::Access::WriteCreate)) return AppendResult::CannotOpen;
-    // A file that is no experience file may be one the user wants back.
-    if (classify_file(file) == FileKind::Invalid) return AppendResult::NotExperience;
+    // A file that is no experience file may be one the user wants back, and
+    // version 2 records never go behind version 1 ones.
+    const FileKind kind = classify_file(file);
+    if (kind == FileKind::Invalid) return AppendResult::NotExperience;
+    if (kind == FileKind::Version1) return AppendResult::Version1;
     RecordAppender out(file);
     if (out.begin() && out.append(records) && out.finish(path)) return AppendResult::Done;
     out.abandon();
@@ -98,12 +112,19 @@ void convert_compact_pgn(const std::string& input, const std::string& output,
         print_line("Could not open <" + output + "> for writing: it is the compact PGN file itself");
         return;
     }
+    bool upgraded = false;
     const auto append = [&](std::vector<char>& records) {
-        const AppendResult r = append_to_output(path, records);
+        AppendResult r = append_to_output(path, records);
+        if (r == AppendResult::Version1 && !upgraded) {
+            upgraded = true;
+            if (upgrade_output(output)) r = append_to_output(path, records);
+        }
         if (r == AppendResult::CannotOpen)
             print_line("Could not open <" + output + "> for writing");
         else if (r == AppendResult::NotExperience)
             print_line("Could not open <" + output + "> for writing: it is not an experience file");
+        else if (r == AppendResult::Version1)
+            print_line("Could not write to <" + output + ">: it is a version 1 experience file");
         else if (r == AppendResult::Failed)
             print_line("Could not write to <" + output + ">");
         return r == AppendResult::Done;

@@ -31,7 +31,9 @@ using ByteSizeText = std::string (*)(uint64_t bytes);
 // Appends the records of the accepted games of the input (a compact game
 // record file) to the output experience file through a 16 MiB buffer,
 // printing a progress line at every flush and at the end, then rewrites the
-// output compactly. The output may not be the input.
+// output compactly. The output may not be the input; a version-1 output is
+// rewritten as version 2 before anything is appended to it, and takes
+// nothing when that rewrite fails.
 void convert_compact_pgn(const std::string& input, const std::string& output,
                          const CompactPgnSettings& settings, ByteSizeText size_text);
 

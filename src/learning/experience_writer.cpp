@@ -6,6 +6,12 @@
 
 namespace Tavrek::Experience {
 
+std::vector<std::string> temporary_names(const std::string& target) {
+    std::vector<std::string> names{target + ".tmp"};
+    for (int i = 1; i <= 9; ++i) names.push_back(target + ".tmp" + std::to_string(i));
+    return names;
+}
+
 void put_record(std::vector<char>& buffer, const ExperienceEntry& e) {
     const char* bytes = reinterpret_cast<const char*>(&e);
     buffer.insert(buffer.end(), bytes, bytes + EXPERIENCE_RECORD_BYTES - sizeof(e.reserved));

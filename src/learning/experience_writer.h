@@ -16,6 +16,12 @@ namespace Tavrek::Experience {
 // Records are gathered in a buffer of this size and written when it is full.
 constexpr size_t WRITE_BUFFER_BYTES = size_t(16) << 20;
 
+// The names under which a rewrite of `target` may write the new file, in the
+// order tried: target + ".tmp", then target + ".tmp1" to ".tmp9", for when
+// something other than a leftover of an earlier rewrite (a folder, say)
+// stands under a name.
+std::vector<std::string> temporary_names(const std::string& target);
+
 // Appends the entry's 24 file bytes, its reserved bytes as zero whatever a
 // file once held there.
 void put_record(std::vector<char>& buffer, const ExperienceEntry& e);

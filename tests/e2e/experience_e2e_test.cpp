@@ -65,18 +65,31 @@ protected:
         }
     }
 
-    // The moves and counts that "expex" lists for the start position.
-    std::map<std::string, int> listed_counts(EngineProcess& e) {
-        e.send("position startpos");
+    struct Listed {
+        int depth;
+        int count;
+    };
+    // The moves, depths and counts that "expex" lists for the position after
+    // `moves` from the start.
+    std::map<std::string, Listed> listed(EngineProcess& e, const std::string& moves) {
+        e.send("position startpos" + (moves.empty() ? "" : " moves " + moves));
         e.send("expex");
         e.send("isready");
         std::vector<std::string> seen;
         EXPECT_TRUE(e.wait_for("readyok", nullptr, &seen));
-        const std::regex entry(R"(^ *\d+ : (\S+) *, depth: .*, count: (\d+))");
-        std::map<std::string, int> counts;
+        // "1 : e2e4 , ...", "10: e2e4 , ...": the number is left-aligned in width 2.
+        const std::regex entry(R"(^ *\d+ *: (\S+) *, depth: *(\d+) *, .*, count: (\d+))");
+        std::map<std::string, Listed> out;
         std::smatch m;
         for (const std::string& line : seen)
-            if (std::regex_search(line, m, entry)) counts[m[1]] = std::stoi(m[2]);
+            if (std::regex_search(line, m, entry)) out[m[1]] = {std::stoi(m[2]), std::stoi(m[3])};
+        return out;
+    }
+
+    // The moves and counts that "expex" lists for the start position.
+    std::map<std::string, int> listed_counts(EngineProcess& e) {
+        std::map<std::string, int> counts;
+        for (const auto& [move, l] : listed(e, "")) counts[move] = l.count;
         return counts;
     }
 
@@ -310,6 +323,34 @@ TEST_F(ExperienceEngine, CountsListedBeforeQuitAreTheCountsAfterARestart) {
     }
 }
 
+// Helper threads often complete only depth 3 or less, and such results are
+// never written: they must add to no count, so that every entry the file
+// keeps (depth above 3) lists the same count before "quit" and after a
+// restart.
+TEST_F(ExperienceEngine, HelperThreadsAddOnlyCountsThatARestartShows) {
+    std::map<std::string, int> before;
+    {
+        EngineProcess e({}, root());
+        e.send("setoption name Threads value 8");
+        e.send("setoption name Experience Book value false");
+        for (int i = 0; i < 40; ++i) {
+            e.send("position startpos moves d2d4");
+            e.send("go depth 4");
+            ASSERT_TRUE(read_until_bestmove(e).ok);
+            e.send("ucinewgame");
+        }
+        for (const auto& [move, l] : listed(e, "d2d4"))
+            if (l.depth > 3) before[move] = l.count;
+        quit(e);
+    }
+    ASSERT_FALSE(before.empty());
+    EngineProcess e({}, root());
+    std::map<std::string, int> after;
+    for (const auto& [move, l] : listed(e, "d2d4")) after[move] = l.count;
+    EXPECT_EQ(after, before);
+    quit(e);
+}
+
 TEST_F(ExperienceEngine, TwoEnginesCountsAddUpInTheFile) {
     std::map<std::string, int> shown[2];
     {
@@ -348,10 +389,9 @@ TEST_F(ExperienceEngine, AVersionOneFileTakesTheLearningOfItsSession) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const char* name : {"Varkon.exp", "Varkon.exp.bak", "Varkon.exp.tmp"})
-            std::filesystem::remove_all(path(name));
+        for (const char* name : {"Varkon.exp", "Varkon.exp.bak"}) std::filesystem::remove_all(path(name));
         write_bytes("Varkon.exp", c.file);
-        if (c.blocked) std::filesystem::create_directory(path("Varkon.exp.tmp"));
+        if (c.blocked) block_rewrites("Varkon.exp");
         EngineProcess e({}, root());
         e.send("isready");
         std::vector<std::string> seen;
@@ -361,7 +401,7 @@ TEST_F(ExperienceEngine, AVersionOneFileTakesTheLearningOfItsSession) {
             "the next save";
         EXPECT_EQ(std::find(seen.begin(), seen.end(), still_version_1) != seen.end(), c.blocked);
         search_start(e, 1);
-        if (c.blocked) std::filesystem::remove(path("Varkon.exp.tmp"));
+        if (c.blocked) unblock_rewrites("Varkon.exp");
         quit(e);
 
         const std::string bytes = read_bytes("Varkon.exp");

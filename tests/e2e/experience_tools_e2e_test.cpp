@@ -8,6 +8,7 @@
 
 #include "board/board_test_env.h"
 #include "board/move_text.h"
+#include "e2e/go_support.h"
 #include "learning/experience_fixture.h"
 #include "support/engine_process.h"
 
@@ -41,11 +42,13 @@ protected:
         return at == std::string::npos ? "(not found: " + first + ")\n" + r.out : r.out.substr(at);
     }
 
-    // The file's records, read by a store of its own, by key and move.
-    std::vector<Record> loaded(const std::string& name) const {
+    // The file's records, read by a store of its own, by key and move; a
+    // version-1 file is rewritten only with `may_rewrite`.
+    std::vector<Record> loaded(const std::string& name, bool may_rewrite = true) const {
         Experience::ExperienceData store;
-        bool ok = false;
-        load(store, name, &ok);
+        testing::internal::CaptureStdout();
+        const bool ok = store.load(path(name), true, may_rewrite);
+        testing::internal::GetCapturedStdout();
         EXPECT_TRUE(ok) << name;
         std::vector<Record> out;
         store.for_each_chain([&](Key, const Experience::ExperienceEntry* head) {
@@ -98,6 +101,58 @@ TEST_F(ExperienceToolsEngine, ConvertBuildsExperienceFromGameRecords) {
         return std::tie(a.key, a.move) < std::tie(b.key, b.move);
     });
     EXPECT_EQ(loaded("out.exp"), expected);
+}
+
+// An engine whose version-1 file could not be upgraded at its load owes the
+// file that rewrite while a conversion adds to the file: the conversion
+// leaves no record behind version-1 ones, and when the engine's save makes
+// the upgrade, what the conversion wrote stays.
+TEST_F(ExperienceToolsEngine, AConversionIntoAFileWhoseUpgradeIsOwedLosesNothing) {
+    const std::string version1 =
+        std::string("Velqo") + record_bytes({KA, 1, 10, 10, 0}) + record_bytes({KB, 2, 20, 12, 0});
+    std::string game = std::string("{") + Testing::START_POSITION + ",w";
+    for (size_t i = 0; i < RUY_LOPEZ.size(); ++i)
+        game.append(",").append(RUY_LOPEZ[i]).append(i % 2 ? ":-700:14" : ":700:14");
+    write("games.txt", game + "}\n");
+    Testing::TestPosition searched(Testing::START_POSITION);
+    ASSERT_TRUE(searched.play("a2a3"));  // a position the game does not reach
+    const Key learned_key = searched.pos.rule50_adjusted_key();
+
+    for (const bool every_name : {false, true}) {
+        SCOPED_TRACE(every_name ? "every name for the new file taken" : "a folder where the new file goes");
+        for (const char* name : {"Varkon.exp", "Varkon.exp.bak"}) std::filesystem::remove_all(path(name));
+        unblock_rewrites("Varkon.exp");
+        write_bytes("Varkon.exp", version1);
+        if (every_name)
+            block_rewrites("Varkon.exp");
+        else
+            std::filesystem::create_directory(path("Varkon.exp.tmp"));
+
+        EngineProcess e({}, root());
+        ASSERT_TRUE(e.wait_ready());
+        EXPECT_EQ(run({"convert_compact_pgn", "games.txt", "Varkon.exp"}).status, 0);
+        const std::string converted = read_bytes("Varkon.exp");
+        EXPECT_TRUE(converted == version1 || converted.substr(0, 26) == Experience::experience_signature)
+            << "no record behind version-1 records";
+        const std::vector<Record> kept = loaded("Varkon.exp", false);
+        unblock_rewrites("Varkon.exp");
+
+        e.send("position startpos moves a2a3");
+        e.send("go depth 6");
+        ASSERT_TRUE(read_until_bestmove(e).ok);
+        e.send("quit");
+        e.read_all();
+        EXPECT_EQ(e.wait_exit(), 0);
+
+        ASSERT_EQ(read_bytes("Varkon.exp").substr(0, 26), Experience::experience_signature);
+        std::vector<Record> others, learned;
+        for (const Record& r : loaded("Varkon.exp")) (r.key == learned_key ? learned : others).push_back(r);
+        EXPECT_EQ(others, kept);
+        EXPECT_EQ(learned.size(), 1u);
+        for (const Key k : {KA, KB})
+            EXPECT_TRUE(
+                std::any_of(others.begin(), others.end(), [&](const Record& r) { return r.key == k; }));
+    }
 }
 
 TEST_F(ExperienceToolsEngine, DefragRewritesTheEnginesOwnFile) {

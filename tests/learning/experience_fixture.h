@@ -15,6 +15,7 @@
 
 #include "learning/experience_reader.h"
 #include "learning/experience_store.h"
+#include "learning/experience_writer.h"
 #include "support/temp_tree.h"
 
 namespace Tavrek::Test {
@@ -130,6 +131,18 @@ protected:
     }
 
     bool exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
+
+    // Folders under every name that a rewrite of the file may write its new
+    // file under: until they go, every rewrite of it fails.
+    void block_rewrites(const std::string& name) const {
+        for (const std::string& t : temporary_names_of(name)) std::filesystem::create_directory(t);
+    }
+    void unblock_rewrites(const std::string& name) const {
+        for (const std::string& t : temporary_names_of(name)) std::filesystem::remove(t);
+    }
+    std::vector<std::string> temporary_names_of(const std::string& name) const {
+        return Experience::temporary_names(std::filesystem::weakly_canonical(path(name)).string());
+    }
 
     // Loads the file (waiting for the loader); returns what the store printed.
     std::string load(Experience::ExperienceData& store, const std::string& name, bool* ok = nullptr) const {

@@ -159,17 +159,18 @@ TEST_F(ExperienceLoad, AVersionOneFileWithoutRecordsIsRewrittenToo) {
     EXPECT_EQ(read_bytes("old.exp"), v2_file({{KEY_A, E2E4, 35, 20, 1}}));
 }
 
-// No new file can be made under the name the rewrite writes first.
+// No new file can be made under any name the rewrite may write first.
 TEST_F(ExperienceLoad, AFailedUpgradeKeepsTheFileAndIsTriedAgainByTheNextSave) {
     const std::string old_file = from_hex(V1_THREE_RECORDS_HEX);
     write_bytes("old.exp", old_file);
-    std::filesystem::create_directory(path("old.exp.tmp"));
+    block_rewrites("old.exp");
     ExperienceData store;
     bool ok = false;
     const std::string name = path("old.exp");
     const std::string upgrading =
         "info string Upgrading experience file (" + name + ") from version (1) to version (2)\n";
-    const std::string failed = "info string Failed to open experience file [" + name +
+    const std::string failed = "info string Failed to open temporary file [" +
+                               temporary_names_of("old.exp").back() +
                                "] for writing\n"
                                "info string The experience file [" +
                                name + "] is still version 1: its upgrade is tried again at the next save\n";
@@ -186,7 +187,7 @@ TEST_F(ExperienceLoad, AFailedUpgradeKeepsTheFileAndIsTriedAgainByTheNextSave) {
     EXPECT_TRUE(store.has_pending());
     EXPECT_EQ(read_bytes("old.exp"), old_file) << "no version-2 record goes into a version-1 file";
 
-    std::filesystem::remove(path("old.exp.tmp"));
+    unblock_rewrites("old.exp");
     EXPECT_EQ(save(store, "old.exp", false, &ok),
               upgrading + "info string Saved 2 position(s) and 3 moves to experience file: " + name + "\n");
     EXPECT_TRUE(ok);
@@ -203,6 +204,51 @@ TEST_F(ExperienceLoad, AFailedUpgradeKeepsTheFileAndIsTriedAgainByTheNextSave) {
     EXPECT_EQ(save(store, "old.exp", false, &ok),
               "info string Saved 1 PV and 0 MultiPV entries to experience file: " + name + "\n");
     EXPECT_EQ(v2_records(read_bytes("old.exp")).size(), 4u);
+}
+
+// Until its upgrade is made the version-1 file may take records from
+// elsewhere (older builds of the conversion appended to such files): the
+// upgrade writes what the file holds then, with what the store learned, each
+// once, and the store then shows what the file gives back.
+TEST_F(ExperienceLoad, APostponedUpgradeKeepsWhatTheFileTookMeanwhile) {
+    constexpr Key KEY_C = 0x0C0C0C0C0C0C0C0CULL;
+    const std::string old_file = from_hex(V1_THREE_RECORDS_HEX);
+    for (const bool readonly : {true, false}) {
+        SCOPED_TRACE(readonly ? "Experience Readonly at the load" : "every temporary name taken at the load");
+        std::filesystem::remove(path("old.exp.bak"));
+        write_bytes("old.exp", old_file);
+        if (readonly)
+            Experience::readonly_option = [] { return true; };
+        else
+            block_rewrites("old.exp");
+        ExperienceData store;
+        load(store, "old.exp");
+        Experience::readonly_option = nullptr;
+        if (!readonly) unblock_rewrites("old.exp");
+        ASSERT_EQ(read_bytes("old.exp"), old_file);
+
+        // Another record of a move the store has, and one of a new position.
+        write_bytes("old.exp", old_file + record_bytes({KEY_A, E2E4, 40, 20, 0}) +
+                                   record_bytes({KEY_C, D2D4, 9, 11, 0}));
+        store.add_learned(make_entry({KEY_A, E2E4, 50, 22, 1}), ExperienceData::Source::PrincipalVariation);
+        store.add_learned(make_entry({KEY_B, D2D4, 7, 12, 1}), ExperienceData::Source::MultiPV);
+        bool ok = false;
+        save(store, "old.exp", false, &ok);
+        EXPECT_TRUE(ok);
+        EXPECT_FALSE(store.has_pending());
+
+        std::vector<Record> records = v2_records(read_bytes("old.exp"));
+        std::sort(records.begin(), records.end(), [](const Record& a, const Record& b) {
+            return std::tie(a.key, a.move) < std::tie(b.key, b.move);
+        });
+        EXPECT_EQ(records, (std::vector<Record>{{KEY_B, D2D4, 7, 12, 1},
+                                                {KEY_C, D2D4, 9, 11, 1},
+                                                {KEY_A, D2D4, -12, 18, 1},
+                                                {KEY_A, E2E4, 50, 22, 3}}));
+        ExperienceData reloaded;
+        load(reloaded, "old.exp");
+        for (const Key k : {KEY_A, KEY_C}) EXPECT_EQ(chain_of(store, k), chain_of(reloaded, k));
+    }
 }
 
 TEST_F(ExperienceLoad, ReadonlyKeepsAVersionOneFileAsItIs) {

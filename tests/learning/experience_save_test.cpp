@@ -128,32 +128,94 @@ TEST_F(ExperienceSave, FullSaveRewritesTheStoreWithScaledCountsAndKeepsABackup) 
     EXPECT_FALSE(exists("g.exp"));
 }
 
-TEST_F(ExperienceSave, AFullSaveThatCannotBackUpChangesNothing) {
+// Every name the new file could be written under is taken by a folder.
+TEST_F(ExperienceSave, AFullSaveThatCannotWriteItsNewFileChangesNothing) {
     const std::string original = v2_file({{KA, 1, 100, 10, 1}});
     write_bytes("f.exp", original);
-    std::filesystem::create_directory(path("f.exp.bak"));  // in the backup's way
+    block_rewrites("f.exp");
     ExperienceData store;
     load(store, "f.exp");
     store.add_learned(make_entry({KB, 2, 20, 10, 1}), Source::PrincipalVariation);
 
     bool ok = true;
-    EXPECT_EQ(save(store, "f.exp", true, &ok),
-              "info string Could not create backup of current experience file\n");
+    EXPECT_EQ(save(store, "f.exp", true, &ok), "info string Failed to open temporary file [" +
+                                                   temporary_names_of("f.exp").back() + "] for writing\n");
     EXPECT_FALSE(ok);
     EXPECT_EQ(read_bytes("f.exp"), original);
-    EXPECT_FALSE(exists("f.exp.tmp"));
+    EXPECT_FALSE(exists("f.exp.bak"));
     EXPECT_TRUE(store.has_pending());
 
-    std::filesystem::remove(path("f.exp.bak"));
+    unblock_rewrites("f.exp");
     EXPECT_NE(save(store, "f.exp", true, &ok), "");
     EXPECT_TRUE(ok);
     EXPECT_EQ(sorted(v2_records(read_bytes("f.exp"))), sorted({{KA, 1, 100, 10, 1}, {KB, 2, 20, 10, 1}}));
+    for (const std::string& t : temporary_names_of("f.exp")) EXPECT_FALSE(std::filesystem::exists(t)) << t;
+}
+
+// Something that is no leftover of a rewrite (a folder) under the name of the
+// backup or of the new file: the rewrite goes on, without a backup or under
+// the next free name, and says why when it has no backup.
+TEST_F(ExperienceSave, AFullSavePassesOverFoldersInTheWayOfItsBackupOrItsNewFile) {
+    const std::string original = v2_file({{KA, 1, 100, 10, 1}});
+    const std::string backup_line = "info string Could not create backup of current experience file\n";
+    const std::string saved =
+        "info string Saved 2 position(s) and 2 moves to experience file: " + path("f.exp") + "\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> folders;
+        std::string printed;
+        bool backup;
+        bool leftover_kept;  // the name of a leftover temporary file was not needed
+    };
+    const Case cases[] = {
+        {"the backup's name", {"f.exp.bak"}, backup_line + saved, false, true},
+        {"the first temporary name", {"f.exp.tmp"}, saved, true, true},
+        {"the first four temporary names",
+         {"f.exp.tmp", "f.exp.tmp1", "f.exp.tmp2", "f.exp.tmp3"},
+         saved,
+         true,
+         false},
+        {"the backup's and the temporary names",
+         {"f.exp.bak", "f.exp.tmp"},
+         backup_line + saved,
+         false,
+         true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(path("f.exp.bak"));
+        for (const std::string& t : temporary_names_of("f.exp")) std::filesystem::remove_all(t);
+        write_bytes("f.exp", original);
+        for (const std::string& f : c.folders) std::filesystem::create_directory(path(f));
+        write_bytes("f.exp.tmp4", "left by a rewrite that died");
+        ExperienceData store;
+        load(store, "f.exp");
+        store.add_learned(make_entry({KB, 2, 20, 10, 1}), Source::PrincipalVariation);
+
+        bool ok = false;
+        EXPECT_EQ(save(store, "f.exp", true, &ok), c.printed);
+        EXPECT_TRUE(ok);
+        EXPECT_FALSE(store.has_pending());
+        EXPECT_EQ(sorted(v2_records(read_bytes("f.exp"))), sorted({{KA, 1, 100, 10, 1}, {KB, 2, 20, 10, 1}}));
+        EXPECT_EQ(std::filesystem::is_regular_file(path("f.exp.bak")), c.backup);
+        if (c.backup) {
+            EXPECT_EQ(read_bytes("f.exp.bak"), original);
+        }
+        for (const std::string& f : c.folders) EXPECT_TRUE(std::filesystem::is_directory(path(f))) << f;
+        // No new file is left behind, and the leftover went if its name was used.
+        for (const std::string& t : temporary_names_of("f.exp")) {
+            if (!std::filesystem::is_directory(t) && t != path("f.exp.tmp4")) {
+                EXPECT_FALSE(std::filesystem::exists(t)) << t;
+            }
+        }
+        EXPECT_EQ(exists("f.exp.tmp4"), c.leftover_kept);
+    }
 }
 
 // The counts a full save scales down change in memory only with the file.
 TEST_F(ExperienceSave, AFailedFullSaveLeavesTheCountsAsTheFileHoldsThem) {
     write_bytes("f.exp", v2_file({{KA, 1, 100, 10, 300}, {KA, 2, 50, 10, 4}}));
-    std::filesystem::create_directory(path("f.exp.bak"));  // in the backup's way
+    block_rewrites("f.exp");
     ExperienceData store;
     load(store, "f.exp");
     store.add_learned(make_entry({KB, 2, 20, 10, 1}), Source::PrincipalVariation);
@@ -252,6 +314,8 @@ TEST_F(ExperienceSave, WhatASaveWritesReloadsToTheCountsTheStoreShowed) {
         return Step{Step::LearnPV, {KA, move, value, depth, 1}};
     };
     const Step append{Step::Save}, full{Step::FullSave};
+    // What a helper thread that completed only depth 3 adds.
+    const auto shallow = [](int32_t value) { return Step{Step::LearnMultiPV, {KA, 1, value, 3, 1}}; };
     const ReloadCase cases[] = {
         {"learned once", {}, {pv(10, 10), append}},
         {"learned twice", {}, {pv(10, 10), pv(10, 10), append}},
@@ -268,6 +332,15 @@ TEST_F(ExperienceSave, WhatASaveWritesReloadsToTheCountsTheStoreShowed) {
         {"a shallow entry made deep by a newcomer", {}, {pv(10, 3), pv(20, 10), append}},
         {"twice, full save, once more, saved", {}, {pv(10, 10), pv(10, 10), full, pv(10, 10), append}},
         {"three times, then a full save", {{KB, 2, 5, 10, 1}}, {pv(10, 10), pv(10, 10), pv(10, 10), full}},
+        // Results of depth 3 are never written, so they add to no count.
+        {"a shallow result of a move the file holds", {{KA, 1, 30, 12, 3}}, {shallow(20), append}},
+        {"a shallow result of a move saved before", {}, {pv(10, 10), append, shallow(20), append}},
+        {"a shallow result of a move still pending", {}, {pv(10, 10), shallow(20), append}},
+        {"a shallow result, saved, then a deep one", {}, {shallow(20), append, pv(10, 10), append}},
+        {"a shallow result, then a deep one", {}, {shallow(20), pv(10, 10), append}},
+        {"a shallow result of a move the file holds, then a full save",
+         {{KA, 1, 30, 12, 3}},
+         {shallow(20), full}},
     };
     for (const ReloadCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -313,6 +386,41 @@ TEST_F(ExperienceSave, TwoStoresLearningIntoOneFileAddUpTheirCounts) {
     ExperienceData reloaded;
     load(reloaded, "two.exp");
     EXPECT_EQ(contents(reloaded), (std::vector<Record>{{KA, 1, 10, 10, 2 + 3 + 1}, {KB, 2, 20, 10, 2}}));
+}
+
+// A full save of the store's own file, after another engine saved into it:
+// what the other engine saved stays, and what this store saved before is
+// not written again.
+TEST_F(ExperienceSave, AFullSaveOfItsOwnFileKeepsWhatOthersSavedAndCountsNothingTwice) {
+    write_bytes("own.exp", v2_file({{KA, 1, 10, 10, 2}}));
+    ExperienceData a, b;
+    load(a, "own.exp");
+    load(b, "own.exp");
+    const auto learn = [](ExperienceData& store, const Record& r) {
+        store.add_learned(make_entry(r), Source::PrincipalVariation);
+    };
+    learn(a, {KA, 1, 10, 10, 1});
+    save(a, "own.exp", false);
+    learn(b, {KA, 1, 10, 10, 1});
+    learn(b, {KB, 2, 20, 10, 1});
+    save(b, "own.exp", false);
+    learn(a, {KA, 1, 10, 10, 1});
+    learn(a, {KB, 3, 5, 9, 1});
+    bool ok = false;
+    EXPECT_EQ(save(a, "own.exp", true, &ok),
+              "info string Saved 2 position(s) and 3 moves to experience file: " + path("own.exp") + "\n");
+    EXPECT_TRUE(ok);
+
+    const std::vector<Record> expected{{KA, 1, 10, 10, 2 + 1 + 1 + 1}, {KB, 2, 20, 10, 1}, {KB, 3, 5, 9, 1}};
+    EXPECT_EQ(sorted(v2_records(read_bytes("own.exp"))), expected);
+    EXPECT_EQ(contents(a), expected) << "the store holds what it wrote";
+
+    // Learning goes on from there.
+    learn(a, {KB, 2, 20, 10, 1});
+    save(a, "own.exp", false);
+    ExperienceData reloaded;
+    load(reloaded, "own.exp");
+    EXPECT_EQ(contents(reloaded), contents(a));
 }
 
 class ExperienceGlobalStore : public ExperienceFileTest {

@@ -379,6 +379,17 @@ TEST_F(ExperienceTools, RewritesThroughALinkReplaceTheFileItNames) {
              load(store, "link.exp");
          },
          {{K1, 1, 15, 10, 2}}},
+        {"version-1 upgrade at the first save",
+         version1,
+         [&] {
+             ExperienceData store;
+             Experience::readonly_option = [] { return true; };
+             load(store, "link.exp");
+             Experience::readonly_option = nullptr;
+             store.add_learned(make_entry({K3, 3, 7, 8, 1}), ExperienceData::Source::PrincipalVariation);
+             save(store, "link.exp", false);
+         },
+         {{K1, 1, 15, 10, 2}, {K3, 3, 7, 8, 1}}},
     };
     // Present under that name, even as a link to nothing.
     const auto present = [&](const std::string& name) {
@@ -414,6 +425,132 @@ TEST_F(ExperienceTools, RewritesThroughALinkReplaceTheFileItNames) {
         learned.push_back({K4, 4, 1, 12, 1});
         EXPECT_EQ(records_of("shared/main.exp"), learned);
     }
+}
+
+// A folder named like the backup or like the new file stops no rewrite: the
+// rewrite goes on without a backup, or writes its new file under another name.
+TEST_F(ExperienceTools, EveryRewriteGoesOnPastAFolderNamedLikeItsBackupOrItsNewFile) {
+    const std::string fragmented = v2_file({{K1, 1, 10, 10, 1}, {K1, 1, 20, 10, 1}});
+    const std::string version1 =
+        std::string("Velqo") + record_bytes({K1, 1, 10, 10, 0}) + record_bytes({K1, 1, 20, 10, 0});
+    write_bytes("other.exp", v2_file({{K2, 2, 5, 9, 1}}));
+    write("games.txt", ruy_game("w", white_better, depth_10) + "\n");
+    const Record merged{K1, 1, 15, 10, 2};
+    std::vector<Record> converted = ruy_records([](size_t i, Key k, uint32_t m) {
+        return Record{k, m, white_better(i), 10, 1};
+    });
+    converted.push_back(merged);
+    struct Case {
+        const char* what;
+        const std::string& original;
+        std::function<std::string()> rewrite;  // returns what it printed
+        std::vector<Record> result;
+    };
+    const Case cases[] = {
+        {"defrag", fragmented, [&] { return defrag("f.exp"); }, {merged}},
+        {"merge",
+         fragmented,
+         [&] {
+             return merge({"f.exp", "other.exp"});
+         },
+         {merged, {K2, 2, 5, 9, 1}}},
+        {"conversion", fragmented, [&] { return convert("games.txt", "f.exp"); }, sorted(converted)},
+        {"full save",
+         fragmented,
+         [&] {
+             ExperienceData store;
+             std::string out = load(store, "f.exp");
+             store.add_learned(make_entry({K3, 3, 7, 8, 1}), ExperienceData::Source::PrincipalVariation);
+             return out + save(store, "f.exp", true);
+         },
+         {merged, {K3, 3, 7, 8, 1}}},
+        {"version-1 upgrade at the load",
+         version1,
+         [&] {
+             ExperienceData store;
+             return load(store, "f.exp");
+         },
+         {merged}},
+        {"version-1 upgrade at the first save",
+         version1,
+         [&] {
+             ExperienceData store;
+             Experience::readonly_option = [] { return true; };
+             std::string out = load(store, "f.exp");
+             Experience::readonly_option = nullptr;
+             store.add_learned(make_entry({K3, 3, 7, 8, 1}), ExperienceData::Source::PrincipalVariation);
+             return out + save(store, "f.exp", false);
+         },
+         {merged, {K3, 3, 7, 8, 1}}},
+    };
+    const std::string no_backup = "info string Could not create backup of current experience file\n";
+    for (const char* folder : {"f.exp.bak", "f.exp.tmp"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + ", a folder " + folder);
+            for (const char* name : {"f.exp", "f.exp.bak", "f.exp.tmp"})
+                std::filesystem::remove_all(path(name));
+            write_bytes("f.exp", c.original);
+            std::filesystem::create_directory(path(folder));
+
+            const std::string out = c.rewrite();
+            EXPECT_EQ(records_of("f.exp"), c.result);
+            EXPECT_EQ(out.find("Failed"), std::string::npos) << out;
+            EXPECT_NE(out.find("info string Saved "), std::string::npos) << out;
+            const bool backup_blocked = std::string(folder) == "f.exp.bak";
+            EXPECT_EQ(out.find(no_backup) != std::string::npos, backup_blocked) << out;
+            EXPECT_TRUE(std::filesystem::is_directory(path(folder)));
+            // The conversion's backup is the file with its appended records.
+            if (!backup_blocked) {
+                EXPECT_EQ(read_bytes("f.exp.bak").substr(0, c.original.size()), c.original);
+            }
+            for (const std::string& t : temporary_names_of("f.exp")) {
+                if (t != path(folder)) {
+                    EXPECT_FALSE(std::filesystem::exists(t)) << t;
+                }
+            }
+        }
+    }
+}
+
+// Version-2 records never go behind version-1 ones: a version-1 output is
+// upgraded before the conversion appends to it, and takes nothing when it
+// cannot be.
+TEST_F(ExperienceTools, ConversionUpgradesAVersionOneOutputBeforeAppending) {
+    const std::string version1 =
+        std::string("Velqo") + record_bytes({K1, 1, 10, 10, 0}) + record_bytes({K1, 1, 20, 10, 0});
+    write_bytes("out.exp", version1);
+    write("games.txt", ruy_game("w", white_better, depth_10) + "\n");
+    const std::string p = path("out.exp");
+    const std::string imported = "info string Importing experience version (1) from file [" + p +
+                                 "]\ninfo string " + p +
+                                 " -> Total moves: 2. Total positions: 1. Duplicate moves: 1. Fragmentation: "
+                                 "50.00%\ninfo string Upgrading experience file (" +
+                                 p + ") from version (1) to version (2)\n";
+
+    block_rewrites("out.exp");
+    EXPECT_EQ(convert("games.txt", "out.exp"),
+              heading("games.txt", "out.exp") + imported + "info string Failed to open temporary file [" +
+                  temporary_names_of("out.exp").back() + "] for writing\nCould not write to <" + p +
+                  ">: it is a version 1 experience file\n");
+    EXPECT_EQ(read_bytes("out.exp"), version1);
+    unblock_rewrites("out.exp");
+
+    EXPECT_EQ(convert("games.txt", "out.exp"),
+              heading("games.txt", "out.exp") + imported +
+                  "info string Saved 1 position(s) and 1 moves to experience file: " + p +
+                  "\n100.00% -> Games: 1 (errors: 0), WBD: 1/0/0, Moves: 16 (16 with scores, 0 without "
+                  "scores, 0 ignored). Exp size: 384 bytes\nConversion complete\n\nDefragmenting: " +
+                  p + "\ninfo string " + p +
+                  " -> Total moves: 17. Total positions: 17. Duplicate moves: 0. Fragmentation: 0.00%\n"
+                  "info string Saved 17 position(s) and 17 moves to experience file: " +
+                  p + "\n");
+    EXPECT_EQ(read_bytes("out.exp.bak").substr(0, 26), Experience::experience_signature)
+        << "the records went behind version-2 records";
+    std::vector<Record> expected = ruy_records([](size_t i, Key k, uint32_t m) {
+        return Record{k, m, white_better(i), 10, 1};
+    });
+    expected.push_back({K1, 1, 15, 10, 2});
+    EXPECT_EQ(records_of("out.exp"), sorted(expected));
 }
 
 // An engine that learns into the file while a tool works on it: its append
