@@ -56,9 +56,15 @@ Answer run_case(EngineProcess& e, const OrderCase& c) {
         e.send_raw(w.text);
     }
     if (c.close_input) e.close_input();
+    // One limit for the whole answer: a search that runs on keeps printing.
+    const auto deadline = std::chrono::steady_clock::now() + HANG_LIMIT;
+    const auto left = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(deadline -
+                                                                     std::chrono::steady_clock::now());
+    };
     int deepest = 0;
     std::string line;
-    while (a.depths.size() < c.bestmoves && e.read_line(line)) {
+    while (a.depths.size() < c.bestmoves && left().count() > 0 && e.read_line(line, left())) {
         if (line.rfind("info depth ", 0) == 0)
             deepest = std::max(deepest, std::stoi(info_field(line, "depth")));
         if (line.rfind("bestmove ", 0) == 0) {
@@ -67,12 +73,15 @@ Answer run_case(EngineProcess& e, const OrderCase& c) {
         }
     }
     std::vector<std::string> rest;
-    if (!c.ends) {
+    const bool complete = a.depths.size() == c.bestmoves;
+    if (complete && !c.ends) {
         // Nothing may be left running: "readyok" comes with no "bestmove".
         e.send("isready");
         e.wait_for("readyok", nullptr, &rest);
         e.send("quit");
     }
+    // What a wrong answer left running is ended by the end of input.
+    if (!complete) e.close_input();
     for (const std::string& l : e.read_all()) rest.push_back(l);
     for (const std::string& l : rest) a.bestmoves_after += l.rfind("bestmove ", 0) == 0;
     a.status = e.wait_exit();

@@ -36,6 +36,11 @@ std::vector<Record> contents(const ExperienceData& store) {
     return sorted(out);
 }
 
+// A principal-variation result of the learning update.
+void learn(ExperienceData& store, const Record& r) {
+    store.add_learned(make_entry(r), Source::PrincipalVariation);
+}
+
 class ExperienceSave : public ExperienceFileTest {};
 
 TEST_F(ExperienceSave, IncrementalSaveAppendsWhatWasLearnedOnce) {
@@ -368,9 +373,6 @@ TEST_F(ExperienceSave, TwoStoresLearningIntoOneFileAddUpTheirCounts) {
     ExperienceData a, b;
     load(a, "two.exp");
     load(b, "two.exp");
-    const auto learn = [](ExperienceData& store, const Record& r) {
-        store.add_learned(make_entry(r), Source::PrincipalVariation);
-    };
     learn(a, {KA, 1, 10, 10, 1});
     learn(a, {KA, 1, 10, 10, 1});
     save(a, "two.exp", false);
@@ -396,9 +398,6 @@ TEST_F(ExperienceSave, AFullSaveOfItsOwnFileKeepsWhatOthersSavedAndCountsNothing
     ExperienceData a, b;
     load(a, "own.exp");
     load(b, "own.exp");
-    const auto learn = [](ExperienceData& store, const Record& r) {
-        store.add_learned(make_entry(r), Source::PrincipalVariation);
-    };
     learn(a, {KA, 1, 10, 10, 1});
     save(a, "own.exp", false);
     learn(b, {KA, 1, 10, 10, 1});
