@@ -91,8 +91,8 @@ void wait_for_idle_search() {
     while (mt->is_searching()) {
         // A search already told to stop is only winding down.
         if (worker_pool.stop.load()) break;
-        // After a "quit" nothing runs on: the lines still queued before it
-        // are run, each without waiting for a search.
+        // After a "quit" nothing runs on: the lines queued before it still
+        // run, but each wait ends the search it would wait for.
         if (quit_read) {
             request_stop();
             break;
