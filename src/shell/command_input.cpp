@@ -16,9 +16,10 @@ namespace {
 constexpr int INPUT_POLL_MS = 2;
 
 // Lines read while waiting for a search, in arrival order. A "stop", "quit"
-// or "ponderhit" among them has already acted on the search that made the
-// command wait, and acts again, in its place, on whatever the commands before
-// it have started by then.
+// or "ponderhit" among them acts on every search that the lines before it
+// start: on the search that made the command wait when it is read, on the
+// search of each later wait while it is still queued, and again in its place
+// on whatever the commands before it have started by then.
 std::deque<std::string> read_ahead;
 
 // The end of input has been read (while waiting): after the queued lines the
@@ -67,6 +68,22 @@ void finish_search(bool mate_is_a_limit) {
     mt->wait_until_idle();
 }
 
+// What a line read during a wait does at once to the search waited for.
+void act_at_once(const std::string& word) {
+    if (word == "ponderhit")
+        ponder_hit();
+    else if (word == "stop")
+        request_stop();
+    else if (word == "quit")
+        quit_read = true;
+}
+
+// The search a command waits for was started by a line before every queued
+// one, so whatever a queued line would do to a search is done to it now.
+void act_on_queued_lines() {
+    for (const std::string& line : read_ahead) act_at_once(first_word(line));
+}
+
 }  // namespace
 
 bool read_command_line(std::string& line) {
@@ -88,6 +105,7 @@ void ponder_hit() { worker_pool.main()->ponder.exchange(false); }
 void wait_for_idle_search() {
     if (worker_pool.empty()) return;
     MainThread* mt = worker_pool.main();
+    if (mt->is_searching()) act_on_queued_lines();
     while (mt->is_searching()) {
         // A search already told to stop is only winding down.
         if (worker_pool.stop.load()) break;
@@ -113,13 +131,7 @@ void wait_for_idle_search() {
             continue;
         }
         read_ahead.push_back(line);
-        const std::string word = first_word(line);
-        if (word == "ponderhit")
-            ponder_hit();
-        else if (word == "stop")
-            request_stop();
-        else if (word == "quit")
-            quit_read = true;
+        act_at_once(first_word(line));
     }
     mt->wait_until_idle();
 }

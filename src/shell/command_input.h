@@ -13,12 +13,11 @@ bool read_command_line(std::string& line);
 
 // Blocks until the main search thread is idle. Meanwhile the input is read
 // here, whatever the search's limits, and every line is kept, in order, for
-// the command loop to run afterwards. "stop" and "ponderhit" also act at once
-// on the search waited for, and again when the loop reaches them, so each
-// reaches the search that the commands before it start. After a "quit" no
-// wait lets a search run on. The end of input is kept after the lines before
-// it: the searches they start run to their limits, and one that only input
-// could end is stopped.
+// the command loop to run afterwards. A "stop" or "ponderhit" acts on every
+// search that the lines before it start: at once on the search waited for,
+// on the search of every later wait while it is still queued, and again when
+// the loop reaches it. After a "quit" no wait lets a search run on. The end of input is kept after the lines
+// before it: the searches they start run to their limits, and one that only input could end is stopped.
 void wait_for_idle_search();
 
 // For the benchmark, which reads no input while it runs: waits until the

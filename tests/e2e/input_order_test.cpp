@@ -98,6 +98,13 @@ void check(const OrderCase& c, const Answer& a) {
     EXPECT_EQ(a.status, 0);
 }
 
+// One write per line, each after a pause, as a person or a slow GUI sends them.
+std::vector<Write> spaced(const std::vector<std::string>& lines, std::chrono::milliseconds pause = 300ms) {
+    std::vector<Write> writes;
+    for (const std::string& line : lines) writes.push_back({pause, line + "\n"});
+    return writes;
+}
+
 TEST(InputOrder, LinesReadDuringAWaitKeepTheirMeaning) {
     const std::string ponder_pair =
         "position startpos moves e2e4\ngo ponder wtime 100 btime 100\nponderhit\n"
@@ -132,6 +139,41 @@ TEST(InputOrder, LinesReadDuringAWaitKeepTheirMeaning) {
          true,
          3,
          {0, 6}},
+        // A "stop" behind several waiting searches reaches each of them: the
+        // waits after the first one find it among the queued lines.
+        {"stop behind three infinite searches",
+         spaced({"setoption name Experience Enabled value false", "isready", "position startpos",
+                 "go infinite", "go infinite", "go infinite", "stop", "isready"}),
+         false,
+         false,
+         3,
+         {}},
+        {"stop behind ponder and infinite searches",
+         spaced({"position startpos", "go ponder", "go infinite", "go ponder", "stop"}),
+         false,
+         false,
+         3,
+         {}},
+        {"two stops behind four infinite searches",
+         spaced({"position startpos", "go infinite", "go infinite", "go infinite", "go infinite", "stop",
+                 "stop"}),
+         false,
+         false,
+         4,
+         {}},
+        {"stops behind searches in one write",
+         {{0ms, "position startpos\ngo infinite\ngo infinite\ngo infinite\nstop\n"}},
+         false,
+         false,
+         3,
+         {}},
+        // A search started after the "stop" is not its to end.
+        {"search after the stop runs to its limit",
+         {{0ms, "position startpos\ngo infinite\ngo infinite\nstop\ngo depth 8\n"}},
+         false,
+         false,
+         3,
+         {0, 0, 8}},
         {"stop behind a waiting setoption",
          {{0ms, "position startpos\ngo infinite\nsetoption name MultiPV value 1\n"}, {200ms, "stop\n"}},
          false,
