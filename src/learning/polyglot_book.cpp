@@ -95,13 +95,10 @@ void PolyglotBook::open_file(const std::string& path) {
         print_info("Book file too large (2 GiB or more): " + path);
         return;
     }
-    // Trailing bytes mean a damaged or foreign file, whose records cannot be trusted.
-    if (size % ENTRY_SIZE) {
-        print_info("Book file size is not a multiple of 16 bytes: " + path);
-        return;
-    }
-
+    // Only whole entries are used; 1 to 15 trailing bytes (a book written
+    // with padding or an appended byte or two) are read and left alone.
     const int32_t count = int32_t(size / ENTRY_SIZE);
+    const uint64_t whole = uint64_t(count) * ENTRY_SIZE;
     std::unique_ptr<PolyglotEntry[]> entries;
     if (count > 0) {
         // Linux grants address space it cannot back; ask first, so a book the
@@ -111,13 +108,15 @@ void PolyglotBook::open_file(const std::string& path) {
             print_info("Memory allocation failed" + path);
             return;
         }
-        file.read(reinterpret_cast<char*>(entries.get()), std::streamsize(size));
-        if (uint64_t(file.gcount()) != size) {
-            print_info("Could not read " + path);
-            return;
-        }
-        to_host_order(entries.get(), count);
+        file.read(reinterpret_cast<char*>(entries.get()), std::streamsize(whole));
     }
+    char trailing[ENTRY_SIZE];
+    if (size > whole) file.read(trailing, std::streamsize(size - whole));
+    if (!file) {
+        print_info("Could not read " + path);
+        return;
+    }
+    to_host_order(entries.get(), count);
 
     entries_ = std::move(entries);
     entry_count_ = count;

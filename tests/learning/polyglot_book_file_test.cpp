@@ -46,12 +46,13 @@ TEST_F(PolyglotBookFile, EveryOutcomeOfALoadPrintsItsLine) {
          "Could not open ", false, false},
         {"empty.bin", [](const std::string& p, const std::string&) { write_file(p, ""); },
          "Book loaded: ", true, false},
+        // Bytes after the last whole entry are no entry: the rest is a book.
         {"seven.bin", [](const std::string& p, const std::string&) { write_file(p, "1234567"); },
-         "Book file size is not a multiple of 16 bytes: ", false, false},
+         "Book loaded: ", true, false},
         {"fifteen.bin", [](const std::string& p, const std::string& e) { write_file(p, e.substr(0, 15)); },
-         "Book file size is not a multiple of 16 bytes: ", false, false},
+         "Book loaded: ", true, false},
         {"trailing.bin", [](const std::string& p, const std::string& e) { write_file(p, e + e + "abc"); },
-         "Book file size is not a multiple of 16 bytes: ", false, false},
+         "Book loaded: ", true, true},
         // Sparse files: nothing is written to disk, and nothing may be read. A
         // size cut to 32 bits would make the second one a book of one entry.
         {"two-gib.bin",
@@ -176,6 +177,26 @@ TEST(PolyglotRealBook, PerformanceBookAnswersTheStartPosition) {
         ASSERT_TRUE(MoveList(tp.pos).contains(m)) << tp.pos.to_fen();
         std::string text = UCI::format_move(m, false);
         ASSERT_TRUE(tp.play(text));
+    }
+}
+
+// A real book with seven bytes behind it loads its whole entries and answers
+// as the book itself does.
+TEST_F(PolyglotBookFile, RealBookWithTrailingBytesAnswersAsTheBook) {
+    const std::string file = Tavrek::Test::shared_data("books/performance.bin");
+    if (!fs::exists(file)) GTEST_SKIP() << file << " not found";
+    const std::string padded = path("padded.bin");
+    fs::copy_file(file, padded);
+    std::ofstream(padded, std::ios::binary | std::ios::app) << "1234567";
+
+    PolyglotBook book, plain;
+    ASSERT_EQ(load_book(book, padded), "info string Book loaded: " + padded + "\n");
+    load_book(plain, file);
+    EXPECT_EQ(book.entry_count(), int32_t(fs::file_size(file) / 16));
+    TestPosition tp(START_POSITION);
+    for (const char* move : {"", "e2e4", "e7e5", "g1f3"}) {
+        if (*move) ASSERT_TRUE(tp.play(move)) << move;
+        EXPECT_EQ(book.probe(tp.pos, true), plain.probe(tp.pos, true)) << "after " << move;
     }
 }
 
