@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/memory.h"
 #include "platform/output_lock.h"
+#include "platform/terminal.h"
 
 namespace Tavrek {
 
@@ -77,7 +78,7 @@ void PolyglotBook::open_file(const std::string& path) {
     std::ifstream file;
     if (std::filesystem::is_regular_file(path, ec)) file.open(path, std::ios::binary);
     if (!file.is_open()) {
-        print_info("Could not open " + path);
+        print_info("Could not open " + safe_echo(path));
         return;
     }
 
@@ -87,17 +88,17 @@ void PolyglotBook::open_file(const std::string& path) {
     const std::streamoff end = file.tellg();
     file.seekg(0, std::ios::beg);
     if (end < 0 || !file) {
-        print_info("Could not read " + path);
+        print_info("Could not read " + safe_echo(path));
         return;
     }
     const uint64_t size = uint64_t(end);
     if (size >= BOOK_SIZE_LIMIT) {
-        print_info("Book file too large (2 GiB or more): " + path);
+        print_info("Book file too large (2 GiB or more): " + safe_echo(path));
         return;
     }
     // Trailing bytes mean a damaged or foreign file, whose records cannot be trusted.
     if (size % ENTRY_SIZE) {
-        print_info("Book file size is not a multiple of 16 bytes: " + path);
+        print_info("Book file size is not a multiple of 16 bytes: " + safe_echo(path));
         return;
     }
 
@@ -108,12 +109,12 @@ void PolyglotBook::open_file(const std::string& path) {
         // machine cannot hold is refused here rather than by the kernel later.
         if (memory_can_hold(size)) entries.reset(new (std::nothrow) PolyglotEntry[size_t(count)]);
         if (!entries) {
-            print_info("Memory allocation failed" + path);
+            print_info("Memory allocation failed" + safe_echo(path));
             return;
         }
         file.read(reinterpret_cast<char*>(entries.get()), std::streamsize(size));
         if (uint64_t(file.gcount()) != size) {
-            print_info("Could not read " + path);
+            print_info("Could not read " + safe_echo(path));
             return;
         }
         to_host_order(entries.get(), count);
@@ -121,7 +122,7 @@ void PolyglotBook::open_file(const std::string& path) {
 
     entries_ = std::move(entries);
     entry_count_ = count;
-    print_info("Book loaded: " + path);
+    print_info("Book loaded: " + safe_echo(path));
     enabled_ = true;
 }
 
