@@ -9,6 +9,7 @@
 #include "board/bitboard.h"
 #include "board/movegen.h"
 #include "board/position.h"
+#include "platform/terminal.h"
 
 namespace Tavrek {
 
@@ -41,7 +42,7 @@ std::string read_placement(const std::string& fen, size_t& i, Piece board[64]) {
             if (file >= 8) return invalid("rank " + std::to_string(rank + 1) + " has more than 8 files");
             board[make_square(file++, rank)] = piece;
         } else
-            return invalid(std::string("unexpected character '") + c + "' in the piece placement");
+            return invalid("unexpected character '" + safe_echo({&c, 1}) + "' in the piece placement");
     }
     if (rank > 0) return invalid("fewer than 8 ranks");
     if (file != 8) return invalid("rank 1 has fewer than 8 files");
@@ -115,7 +116,7 @@ std::string read_castling(const std::string& fen, size_t& i, const Piece board[6
     std::fill(std::begin(wing_rook), std::end(wing_rook), SQ_NONE);
     for (char c : field) {
         if (!is_castling_letter(c))
-            return invalid(std::string("unexpected character '") + c + "' in the castling rights");
+            return invalid("unexpected character '" + safe_echo({&c, 1}) + "' in the castling rights");
         const Color col = castling_colour(c);
         const std::string right = std::string("castling right ") + c;
         const Square king = back_rank_king(board, col);
@@ -195,7 +196,7 @@ std::string fen_error(const std::string& fen, bool chess960) {
         // A square on a rank where the side to move cannot capture is read
         // as none.
         if (ep != "-" && (ep.size() != 2 || ep[0] < 'a' || ep[0] > 'h' || ep[1] < '1' || ep[1] > '8'))
-            return invalid("bad en-passant square '" + ep + "'");
+            return invalid("bad en-passant square '" + safe_echo(ep) + "'");
     }
 
     // Counters: the fifty-move counter, then the move number. As in the

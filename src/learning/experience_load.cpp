@@ -8,6 +8,7 @@
 #include "learning/experience_store.h"
 #include "platform/locked_file.h"
 #include "platform/output_lock.h"
+#include "platform/terminal.h"
 
 namespace Tavrek::Experience {
 
@@ -83,19 +84,19 @@ bool ExperienceData::read_records(LockedFile& file, const std::string& name, boo
     else if (!v2.signature_seen && v1.check_signature(in, uint64_t(size)))
         reader = &v1;
     if (!reader) {
-        print_info("The file [" + name + "] is not a valid experience file");
+        print_info("The file [" + safe_echo(name) + "] is not a valid experience file");
         return false;
     }
     found.version = reader->version();
     if (found.version != 2 && announce)
-        print_info("Importing experience version (" + std::to_string(found.version) + ") from file [" + name +
-                   "]");
+        print_info("Importing experience version (" + std::to_string(found.version) + ") from file [" +
+                   safe_echo(name) + "]");
 
     const uint64_t n = found.records = reader->record_count;
     std::unique_ptr<ExperienceEntry[]> block(new (std::nothrow) ExperienceEntry[n]);
     if (!block) {
         print_info("Failed to allocate " + std::to_string(n * sizeof(ExperienceEntry)) +
-                   " bytes for experience data from file [" + name + "]");
+                   " bytes for experience data from file [" + safe_echo(name) + "]");
         return false;
     }
 
@@ -128,11 +129,11 @@ bool ExperienceData::read_file(const std::string& name, Upgrade upgrade, HeldFil
     const LockedFile::Access access =
         upgrade == Upgrade::Now ? LockedFile::Access::ReadExclusive : LockedFile::Access::Read;
     if (held ? held->created() : !own.open(path, access)) {
-        print_info("Could not open experience file: " + name);
+        print_info("Could not open experience file: " + safe_echo(name));
         return false;
     }
     if (file.size() <= 0) {
-        print_info("The experience file [" + name + "] is empty");
+        print_info("The experience file [" + safe_echo(name) + "] is empty");
         return false;
     }
 
@@ -153,12 +154,12 @@ bool ExperienceData::read_file(const std::string& name, Upgrade upgrade, HeldFil
     const uint64_t n = found.records;
     const std::string d = std::to_string(found.duplicates);
     if (map_was_empty)
-        print_info(name + " -> Total moves: " + std::to_string(n) +
+        print_info(safe_echo(name) + " -> Total moves: " + std::to_string(n) +
                    ". Total positions: " + std::to_string(entries.size()) + ". Duplicate moves: " + d +
                    ". Fragmentation: " + fixed2(n ? double(found.duplicates) * 100.0 / double(n) : 0.0) +
                    "%");
     else
-        print_info(name + " -> Total new moves: " + std::to_string(n) + ". Total new positions: " +
+        print_info(safe_echo(name) + " -> Total new moves: " + std::to_string(n) + ". Total new positions: " +
                    std::to_string(entries.size() - keys_before) + ". Duplicate moves: " + d);
     return true;
 }

@@ -16,6 +16,7 @@
 #include "learning/experience_writer.h"
 #include "platform/locked_file.h"
 #include "platform/output_lock.h"
+#include "platform/terminal.h"
 
 namespace Tavrek::Experience {
 
@@ -42,7 +43,7 @@ bool ExperienceData::save(const std::string& file_name, bool full, bool no_wait)
     const std::string path = resolved_path(file_name);
     LockedFile file;
     if (!file.open(path, LockedFile::Access::WriteCreate)) {
-        print_info("Failed to open experience file [" + file_name + "] for writing");
+        print_info("Failed to open experience file [" + safe_echo(file_name) + "] for writing");
         return false;
     }
     // The store's own file holds what the store loaded and saved, and also
@@ -73,7 +74,7 @@ bool ExperienceData::save_locked(LockedFile& file, const std::string& file_name,
     // is no experience file may be one the user wants back: neither is
     // written to, and the entries stay pending.
     if (full ? kind == FileKind::Invalid : kind != FileKind::Empty && kind != FileKind::Version2) {
-        print_info("Experience not saved: the file [" + file_name + "] is not a " +
+        print_info("Experience not saved: the file [" + safe_echo(file_name) + "] is not a " +
                    (full ? "valid" : "version 2") + " experience file");
         return false;
     }
@@ -95,7 +96,7 @@ bool ExperienceData::append_pending(LockedFile& file, const std::string& file_na
     RecordAppender out(file);
     if (!out.begin()) {
         out.abandon();
-        print_info("Failed to write signature to experience file [" + file_name + "]");
+        print_info("Failed to write signature to experience file [" + safe_echo(file_name) + "]");
         return false;
     }
 
@@ -110,22 +111,22 @@ bool ExperienceData::append_pending(LockedFile& file, const std::string& file_na
     ok = ok && out.append(buffer) && out.finish(path);
     if (!ok) {
         out.abandon();
-        print_info("Failed to save experience entry to experience file [" + file_name + "]");
+        print_info("Failed to save experience entry to experience file [" + safe_echo(file_name) + "]");
         return false;
     }
 
     print_info("Saved " + std::to_string(pv_count) + " PV and " + std::to_string(multipv_count) +
-               " MultiPV entries to experience file: " + file_name);
+               " MultiPV entries to experience file: " + safe_echo(file_name));
     pending_saved();
     return true;
 }
 
 bool ExperienceData::upgrade_file(LockedFile& file, const std::string& file_name, const std::string& path,
                                   Basis basis) {
-    print_info("Upgrading experience file (" + file_name + ") from version (1) to version (2)");
+    print_info("Upgrading experience file (" + safe_echo(file_name) + ") from version (1) to version (2)");
     if (rewrite_file(file, file_name, path, basis)) return true;
     upgrade_owed = path;
-    print_info("The experience file [" + file_name +
+    print_info("The experience file [" + safe_echo(file_name) +
                "] is still version 1: its upgrade is tried again at the next save");
     return false;
 }
@@ -170,7 +171,7 @@ bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name
     // The file held must still be that one, or the lock would guard another.
     const std::optional<std::string> resolved = real_path(path);
     if (!resolved || !file.has_name(*resolved)) {
-        print_info("Failed to open experience file [" + file_name + "] for writing");
+        print_info("Failed to open experience file [" + safe_echo(file_name) + "] for writing");
         return false;
     }
     const std::string& target = *resolved;
@@ -196,7 +197,7 @@ bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name
         if (out.open(temp, LockedFile::Access::CreateNew)) break;
     }
     if (!out.is_open()) {
-        print_info("Failed to open temporary file [" + temp + "] for writing");
+        print_info("Failed to open temporary file [" + safe_echo(temp) + "] for writing");
         return false;
     }
     out.set_permissions(file.permissions());
@@ -206,7 +207,7 @@ bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name
     };
 
     if (!out.write_at(experience_signature.data(), experience_signature.size(), 0)) {
-        print_info("Failed to write signature to experience file [" + file_name + "]");
+        print_info("Failed to write signature to experience file [" + safe_echo(file_name) + "]");
         discard();
         return false;
     }
@@ -238,7 +239,7 @@ bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name
     }
     flush();
     if (!ok || !out.sync()) {
-        print_info("Failed to save experience entry to experience file [" + file_name + "]");
+        print_info("Failed to save experience entry to experience file [" + safe_echo(file_name) + "]");
         discard();
         return false;
     }
@@ -252,16 +253,16 @@ bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name
     bool backup_by_rename = false;
     if (file.size() > 0) {
         if (is_regular_file(backup) && !remove_file(backup))
-            print_info("Could not deleted existing backup file: " + backup);
+            print_info("Could not deleted existing backup file: " + safe_echo(backup));
         else if (!link_file(target, backup)) {
             backup_by_rename = rename_file(target, backup);
             if (!backup_by_rename) print_info("Could not create backup of current experience file");
         }
     }
     if (!rename_file(temp, target)) {
-        print_info("Failed to save experience entry to experience file [" + file_name + "]");
+        print_info("Failed to save experience entry to experience file [" + safe_echo(file_name) + "]");
         if (backup_by_rename && !rename_file(backup, target))
-            print_info("Could not restore backup experience file: " + backup);
+            print_info("Could not restore backup experience file: " + safe_echo(backup));
         discard();
         return false;
     }
@@ -274,7 +275,7 @@ bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name
     if (path == upgrade_owed) upgrade_owed.clear();
 
     print_info("Saved " + std::to_string(positions) + " position(s) and " + std::to_string(moves) +
-               " moves to experience file: " + file_name);
+               " moves to experience file: " + safe_echo(file_name));
     pending_saved();
     return true;
 }

@@ -8,6 +8,7 @@
 #include "learning/experience_writer.h"
 #include "platform/locked_file.h"
 #include "platform/output_lock.h"
+#include "platform/terminal.h"
 
 namespace Tavrek::Experience {
 
@@ -28,7 +29,7 @@ bool upgrade_output(const std::string& name) {
     HeldFile held(resolved_path(name));
     ExperienceData store;
     if (!store.load_held(held, name)) return false;
-    print_info("Upgrading experience file (" + name + ") from version (1) to version (2)");
+    print_info("Upgrading experience file (" + safe_echo(name) + ") from version (1) to version (2)");
     return store.save_held(held, name);
 }
 
@@ -55,20 +56,21 @@ AppendResult append_to_output(const std::string& path, std::vector<char>& record
 }  // namespace
 
 void defragment_file(const std::string& name) {
-    print_line("\nDefragmenting experience file: " + name);
+    print_line("\nDefragmenting experience file: " + safe_echo(name));
     rewrite_compactly(name);
 }
 
 void merge_files(const std::vector<std::string>& names) {
     std::string heading = "\nMerging experience files: ";
-    for (const std::string& name : names) heading += "\n\t" + name;
-    print_line(heading + "\nTarget file: " + names[0] + "\n");
+    for (const std::string& name : names) heading += "\n\t" + safe_echo(name);
+    print_line(heading + "\nTarget file: " + safe_echo(names[0]) + "\n");
 
     const std::string& target = names[0];
     HeldFile held(resolved_path(target));
     ExperienceData store;
     if (!store.load_held(held, target) && held.initial_size() > 0) {
-        print_info("Merge stopped: the target file [" + target + "] did not load and is left as it is");
+        print_info("Merge stopped: the target file [" + safe_echo(target) +
+                   "] did not load and is left as it is");
         return;
     }
 
@@ -83,7 +85,8 @@ void merge_files(const std::vector<std::string>& names) {
         for (const auto& [known, known_name] : read)
             if (id && known == *id) same = known_name;
         if (same) {
-            print_info("Skipped [" + name + "]: it is the same file as [" + *same + "]");
+            print_info("Skipped [" + safe_echo(name) + "]: it is the same file as [" + safe_echo(*same) +
+                       "]");
             continue;
         }
         if (id) read.emplace_back(*id, &name);
@@ -94,14 +97,15 @@ void merge_files(const std::vector<std::string>& names) {
 
 void convert_compact_pgn(const std::string& input, const std::string& output,
                          const CompactPgnSettings& settings, ByteSizeText size_text) {
-    print_line("\nBuilding experience from PGN: \n\tCompact PGN file: " + input + "\n\tExperience file : " +
-               output + "\n\tMax ply         : " + std::to_string(settings.max_ply) +
+    print_line("\nBuilding experience from PGN: \n\tCompact PGN file: " + safe_echo(input) +
+               "\n\tExperience file : " + safe_echo(output) +
+               "\n\tMax ply         : " + std::to_string(settings.max_ply) +
                "\n\tMax value       : " + std::to_string(settings.max_value) + "\n\tDepth range     : " +
                std::to_string(settings.min_depth) + " - " + std::to_string(settings.max_depth) + "\n");
 
     LockedFile in;
     if (!in.open(input, LockedFile::Access::Read)) {
-        print_line("Could not open <" + input + "> for reading");
+        print_line("Could not open <" + safe_echo(input) + "> for reading");
         return;
     }
     const int64_t size = in.size();
@@ -109,7 +113,8 @@ void convert_compact_pgn(const std::string& input, const std::string& output,
     const std::string path = resolved_path(output);
     const std::optional<FileIdentity> input_id = file_identity(input), output_id = file_identity(path);
     if (input_id && output_id && *input_id == *output_id) {
-        print_line("Could not open <" + output + "> for writing: it is the compact PGN file itself");
+        print_line("Could not open <" + safe_echo(output) +
+                   "> for writing: it is the compact PGN file itself");
         return;
     }
     bool upgraded = false;
@@ -120,13 +125,14 @@ void convert_compact_pgn(const std::string& input, const std::string& output,
             if (upgrade_output(output)) r = append_to_output(path, records);
         }
         if (r == AppendResult::CannotOpen)
-            print_line("Could not open <" + output + "> for writing");
+            print_line("Could not open <" + safe_echo(output) + "> for writing");
         else if (r == AppendResult::NotExperience)
-            print_line("Could not open <" + output + "> for writing: it is not an experience file");
+            print_line("Could not open <" + safe_echo(output) +
+                       "> for writing: it is not an experience file");
         else if (r == AppendResult::Version1)
-            print_line("Could not write to <" + output + ">: it is a version 1 experience file");
+            print_line("Could not write to <" + safe_echo(output) + ">: it is a version 1 experience file");
         else if (r == AppendResult::Failed)
-            print_line("Could not write to <" + output + ">");
+            print_line("Could not write to <" + safe_echo(output) + ">");
         return r == AppendResult::Done;
     };
     std::vector<char> buffer;
@@ -155,7 +161,7 @@ void convert_compact_pgn(const std::string& input, const std::string& output,
 
     if (reader.counters().moves_with_scores == 0) return;
     in.close();
-    print_line("Conversion complete\n\nDefragmenting: " + output);
+    print_line("Conversion complete\n\nDefragmenting: " + safe_echo(output));
     rewrite_compactly(output);
 }
 

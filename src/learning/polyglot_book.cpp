@@ -13,6 +13,7 @@
 #include "platform/clock.h"
 #include "platform/memory.h"
 #include "platform/output_lock.h"
+#include "platform/terminal.h"
 
 namespace Tavrek {
 
@@ -77,7 +78,7 @@ void PolyglotBook::open_file(const std::string& path) {
     std::ifstream file;
     if (std::filesystem::is_regular_file(path, ec)) file.open(path, std::ios::binary);
     if (!file.is_open()) {
-        print_info("Could not open " + path);
+        print_info("Could not open " + safe_echo(path));
         return;
     }
 
@@ -87,12 +88,12 @@ void PolyglotBook::open_file(const std::string& path) {
     const std::streamoff end = file.tellg();
     file.seekg(0, std::ios::beg);
     if (end < 0 || !file) {
-        print_info("Could not read " + path);
+        print_info("Could not read " + safe_echo(path));
         return;
     }
     const uint64_t size = uint64_t(end);
     if (size >= BOOK_SIZE_LIMIT) {
-        print_info("Book file too large (2 GiB or more): " + path);
+        print_info("Book file too large (2 GiB or more): " + safe_echo(path));
         return;
     }
     // Only whole entries are used; 1 to 15 trailing bytes (a book written
@@ -105,7 +106,7 @@ void PolyglotBook::open_file(const std::string& path) {
         // machine cannot hold is refused here rather than by the kernel later.
         if (memory_can_hold(size)) entries.reset(new (std::nothrow) PolyglotEntry[size_t(count)]);
         if (!entries) {
-            print_info("Memory allocation failed" + path);
+            print_info("Memory allocation failed" + safe_echo(path));
             return;
         }
         file.read(reinterpret_cast<char*>(entries.get()), std::streamsize(whole));
@@ -113,14 +114,14 @@ void PolyglotBook::open_file(const std::string& path) {
     char trailing[ENTRY_SIZE];
     if (size > whole) file.read(trailing, std::streamsize(size - whole));
     if (!file) {
-        print_info("Could not read " + path);
+        print_info("Could not read " + safe_echo(path));
         return;
     }
     to_host_order(entries.get(), count);
 
     entries_ = std::move(entries);
     entry_count_ = count;
-    print_info("Book loaded: " + path);
+    print_info("Book loaded: " + safe_echo(path));
     enabled_ = true;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/fatal.h"
 #include "platform/large_pages.h"
 #include "platform/output_lock.h"
+#include "platform/terminal.h"
 
 // Defined by the generated assembler file that includes the default network.
 extern "C" const unsigned char varkon_embedded_network[];
@@ -155,7 +156,8 @@ void export_network(const std::string& rest) {
     // not reported as saved.
     const bool ok = !network_file_name.empty() && input_layer &&
                     write_network_to(file, current_view(), network_description) && file.flush();
-    print_line(ok ? "Network saved successfully to " + file_name : std::string("Failed to export a net"));
+    print_line(ok ? "Network saved successfully to " + safe_echo(file_name)
+                  : std::string("Failed to export a net"));
 }
 
 }  // namespace Tavrek::Eval::NNUE

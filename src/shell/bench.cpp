@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "platform/fatal.h"
+#include "platform/terminal.h"
 
 namespace Tavrek {
 
@@ -22,7 +23,7 @@ std::vector<std::string> bench_commands(std::istream& args, const std::string& c
         entries.push_back(current_fen);
     } else {
         std::ifstream file(source);
-        if (!file.is_open()) fatal_exit("Unable to open file " + source);
+        if (!file.is_open()) fatal_exit("Unable to open file " + safe_echo(source));
         for (std::string line; std::getline(file, line);) {
             // Files written on Windows end their lines with "\r".
             if (!line.empty() && line.back() == '\r') line.pop_back();

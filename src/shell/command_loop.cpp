@@ -12,6 +12,7 @@
 #include "nnue/eval_report.h"
 #include "nnue/network.h"
 #include "platform/output_lock.h"
+#include "platform/terminal.h"
 #include "search/worker_pool.h"
 #include "shell/bench.h"
 #include "shell/command_input.h"
@@ -148,7 +149,7 @@ void execute(Session& s, const std::string& word, std::istringstream& is, const 
     } else if (word == "--help" || word == "help" || word == "--license" || word == "license")
         print_line(HELP_TEXT);
     else if (!word.empty() && word[0] != '#')
-        print_line("Unknown command: '" + line + "'. Type help for more information.");
+        print_line("Unknown command: '" + safe_echo(line) + "'. Type help for more information.");
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "platform/fatal.h"
+#include "platform/terminal.h"
 
 namespace Tavrek {
 
@@ -77,6 +78,8 @@ void DebugLogger::switch_to(const std::string& name) {
     out.rdbuf(&output_tie);
 }
 
-void report_log_open_failure(const std::string& name) { fatal_exit("Unable to open debug log file " + name); }
+void report_log_open_failure(const std::string& name) {
+    fatal_exit("Unable to open debug log file " + safe_echo(name));
+}
 
 }  // namespace Tavrek

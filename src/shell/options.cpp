@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "platform/output_lock.h"
+#include "platform/terminal.h"
 #include "shell/option_handlers.h"
 
 namespace Tavrek {
@@ -221,7 +222,7 @@ void handle_setoption(std::istream& args) {
     const auto it = options.find(name);
     if (it == options.end()) {
         SyncOutput out;
-        out.stream() << "No such option: " << name << std::endl;
+        out.stream() << "No such option: " << safe_echo(name) << std::endl;
         return;
     }
 

@@ -9,6 +9,7 @@
 
 #include "platform/fatal.h"
 #include "platform/output_lock.h"
+#include "platform/terminal.h"
 #include "syzygy/layout.h"
 
 namespace Tavrek::Syzygy {
@@ -62,7 +63,9 @@ void write_stderr_line(const std::string& line) {
     std::cerr.flush();
 }
 
-void write_corrupt_line(const std::string& path) { write_stderr_line("Corrupted table in file " + path); }
+void write_corrupt_line(const std::string& path) {
+    write_stderr_line("Corrupted table in file " + safe_echo(path));
+}
 
 template <typename Table>
 const unsigned char* map_table(Table& t, TableKind kind) {
@@ -111,11 +114,12 @@ const unsigned char* TBFile::map_view(const unsigned char*& base, FileView& mapp
         write_corrupt_line(file_name_);
         return nullptr;
     }
-    if (file.size() % 64 != 16) fatal_exit("Corrupt tablebase file " + file_name_);
+    if (file.size() % 64 != 16) fatal_exit("Corrupt tablebase file " + safe_echo(file_name_));
     int error = 0;
     const FileView view = file.map(error);
     if (!view.data)
-        fatal_exit("MapViewOfFile() failed, name = " + file_name_ + ", error = " + std::to_string(error));
+        fatal_exit("MapViewOfFile() failed, name = " + safe_echo(file_name_) +
+                   ", error = " + std::to_string(error));
     mapping = view;
     base = view.data;
     if (std::memcmp(base, MAGIC[int(kind)], 4) != 0) {

@@ -78,11 +78,15 @@ TEST_F(FenCheck, MalformedTextIsRefusedWithItsReason) {
         {"4k3/8/8/8/8/8/8/4K3 w - - 0 -3", "move number must not be negative"},
         {"4k3/8/8/8/8/8/8/4K3 w - - 7 -3 bm Kd2;", "move number must not be negative"},
         {"4k3/8/8/8/8/8/8/4K3; w - - 0 1", "unexpected character ';'"},
-        // A NUL byte is no piece letter, wherever it stands.
-        {"4k3/8/8/8/8/8/8/4K\0\0\0 w - - 0 1"sv, "unexpected character '\0' in the piece placement"sv},
-        {"4k3/8/8/8/8/8/8/3\0K3 w - - 0 1"sv, "unexpected character '\0' in the piece placement"sv},
-        {"\0\0\0\0k3/8/8/8/8/8/8/4K3 w - - 0 1"sv, "unexpected character '\0' in the piece placement"sv},
-        {"4k3/8/8/8/8/8/8/4K2R w K\0 - 0 1"sv, "unexpected character '\0' in the castling rights"sv},
+        // A NUL byte is no piece letter, wherever it stands; the message
+        // shows it, and any other control byte, escaped.
+        {"4k3/8/8/8/8/8/8/4K\0\0\0 w - - 0 1"sv, "unexpected character '\\x00' in the piece placement"},
+        {"4k3/8/8/8/8/8/8/3\0K3 w - - 0 1"sv, "unexpected character '\\x00' in the piece placement"},
+        {"\0\0\0\0k3/8/8/8/8/8/8/4K3 w - - 0 1"sv, "unexpected character '\\x00' in the piece placement"},
+        {"4k3/8/8/8/8/8/8/4K2R w K\0 - 0 1"sv, "unexpected character '\\x00' in the castling rights"},
+        {"\x1b[31mjunk", "unexpected character '\\x1b' in the piece placement"},
+        {"4k3/8/8/8/8/8/8/4K2R w K\x7f - 0 1", "unexpected character '\\x7f' in the castling rights"},
+        {"4k3/8/8/8/8/8/8/4K3 w - e\x1b]0;t\x07 0 1", "bad en-passant square 'e\\x1b]0;t\\x07'"},
         {"4k3/8/8/8/8/8/8/4K3 \0 - - 0 1"sv, "side to move must be w or b"},
         {"4k3/8/8/8/8/8/8/4K3 w - e\0 0 1"sv, "bad en-passant square"},
     };

@@ -278,8 +278,8 @@ TEST(FenProtocol, TextsThatWereRefusedAreReadAndSearched) {
 }
 
 // NUL bytes inside a line reach the position command; they are stray
-// characters of the placement, refused like any other, and the board keeps
-// the position it had.
+// characters of the placement, refused like any other (and shown escaped),
+// and the board keeps the position it had.
 TEST(FenProtocol, NulBytesInThePlacementAreRefused) {
     using namespace std::string_literals;
     const std::string before = "4k3/8/8/8/8/8/8/R3K3 w - - 0 1";
@@ -291,7 +291,7 @@ TEST(FenProtocol, NulBytesInThePlacementAreRefused) {
         ASSERT_TRUE(set.notes.empty()) << set.notes[0];
         const Shown s = engine.show("position fen " + text);
         ASSERT_EQ(s.notes.size(), 1u) << s.fen;
-        EXPECT_EQ(s.notes[0], "info string Invalid FEN: unexpected character '\0' in the piece placement"s);
+        EXPECT_EQ(s.notes[0], "info string Invalid FEN: unexpected character '\\x00' in the piece placement");
         EXPECT_EQ(s.fen, before);
     }
 }
