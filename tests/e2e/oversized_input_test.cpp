@@ -32,9 +32,10 @@ std::string knight_shuffle(const std::string& separator) {
 const std::string REFUSED = "info string Not enough memory for the move list; no position is set";
 
 #ifdef VARKON_SANITIZED
-#define SKIP_WITHOUT_ADDRESS_SPACE_LIMIT()                                                                    \
-    GTEST_SKIP() << "the sanitizer builds reserve terabytes of address space, so no limit of it can be set; " \
-                    "the release builds run this"
+#define SKIP_WITHOUT_ADDRESS_SPACE_LIMIT()                                                           \
+    GTEST_SKIP()                                                                                     \
+        << "the sanitizer builds reserve terabytes of address space, so no limit of it can be set; " \
+           "the release builds run this"
 #else
 #define SKIP_WITHOUT_ADDRESS_SPACE_LIMIT() (void)0
 #endif
@@ -121,7 +122,8 @@ TEST_F(OversizedFile, BenchEntryBeyondTheMemoryIsRefusedAndTheBenchGoesOn) {
                                "\n8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 11\n");
     const LimitedRun r = run_limited({}, "bench 16 1 1 " + path("positions.txt") + " depth\nisready\nquit\n");
     ASSERT_EQ(r.status, 0) << r.err;
-    EXPECT_NE(r.err.find("\nPosition: 3/3 (8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 11)\n"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("\nPosition: 3/3 (8/2p5/3p4/KP5r/1R3p1k/8/4P1P1/8 w - - 0 11)\n"), std::string::npos)
+        << r.err;
     EXPECT_NE(r.err.find("\nNodes searched  : "), std::string::npos) << r.err;
     // Refused like an invalid entry: one line, and its search has no position.
     EXPECT_EQ(starting(r.out, "info string Not enough memory").size(), 1u);
@@ -175,8 +177,8 @@ TEST_F(OversizedFile, GameRecordOfManyEmptyFieldsIsOneErrorAndCostsNoMemory) {
         EXPECT_EQ(starting(out, "Conversion complete").size(), 1u);
         // States for the fields would take some hundreds of megabytes here.
         const long states_kb = long(fields * sizeof(PositionState) / 1024);
-        EXPECT_LT(peak_kb - alone_kb, states_kb / 8) << "peak " << peak_kb << " kB, without the record "
-                                                     << alone_kb << " kB";
+        EXPECT_LT(peak_kb - alone_kb, states_kb / 8)
+            << "peak " << peak_kb << " kB, without the record " << alone_kb << " kB";
     }
 }
 
