@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <limits>
+#include <new>
 #include <optional>
 
 #include "board/bitboard.h"
@@ -29,20 +30,23 @@ constexpr int64_t DRAW_EVIDENCE = 7;
 constexpr Bitboard DARK_SQUARES = 0xAA55AA55AA55AA55ULL;  // a1 is dark
 constexpr Bitboard LIGHT_SQUARES = 0x55AA55AA55AA55AAULL;
 
-// Parts between separators; a separator at the very end ends the last part
-// and opens no empty one.
-void split(std::string_view text, char separator, std::vector<std::string_view>& parts) {
+// Takes the next part of `text` before a separator into `part`; false when
+// none is left. A separator at the very end ends the last part and opens no
+// empty one.
+bool next_part(std::string_view& text, char separator, std::string_view& part) {
+    if (text.empty()) return false;
+    const size_t end = text.find(separator);
+    part = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    return true;
+}
+
+// The first `most` parts between separators (a record item has at most 3;
+// one more is enough to tell a malformed one).
+void split(std::string_view text, char separator, std::vector<std::string_view>& parts, size_t most) {
     parts.clear();
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find(separator, start);
-        if (end == std::string_view::npos) {
-            parts.push_back(text.substr(start));
-            break;
-        }
-        parts.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    for (std::string_view part; parts.size() < most && next_part(text, separator, part);)
+        parts.push_back(part);
 }
 
 // The whole text as a signed 32-bit decimal number.
@@ -180,7 +184,19 @@ GameOutcome CompactPgnReader::read_line(std::string_view line, std::vector<char>
     if (line.size() < 2 || line.front() != '{' || line.back() != '}') return GameOutcome::NotAGame;
     ++counters_.games;
 
-    const GameOutcome outcome = read_game(line.substr(1, line.size() - 2));
+    GameOutcome outcome;
+    try {
+        outcome = read_game(line.substr(1, line.size() - 2));
+    } catch (const std::bad_alloc&) {
+        // A game of more valid moves than there is memory for their states
+        // is one malformed game, not the end of the conversion; what it took
+        // is handed back for the games after it. The states go first: even
+        // an empty list takes a little memory.
+        states_.clear();
+        StateList().swap(states_);
+        std::vector<ExperienceEntry>().swap(queue_);
+        outcome = GameOutcome::Error;
+    }
     switch (outcome) {
         case GameOutcome::Error:
             ++counters_.errors;
@@ -198,26 +214,29 @@ GameOutcome CompactPgnReader::read_line(std::string_view line, std::vector<char>
 }
 
 GameOutcome CompactPgnReader::read_game(std::string_view record) {
-    split(record, ',', fields_);
-    if (fields_.size() < 2) return GameOutcome::NotAGame;
-    const std::string_view result_text = fields_[1];
+    // The fields are read one at a time: a record's length says nothing of
+    // how many of its moves are good, and each move costs a state record.
+    std::string_view fen_text, result_text, item;
+    if (!next_part(record, ',', fen_text) || !next_part(record, ',', result_text))
+        return GameOutcome::NotAGame;
     if (result_text != "w" && result_text != "b" && result_text != "d") return GameOutcome::Error;
     const Result result = result_text == "w" ? Result(WHITE) : result_text == "b" ? Result(BLACK) : Result();
-    if (fields_.size() < 3) return GameOutcome::NotAGame;
+    if (!next_part(record, ',', item)) return GameOutcome::NotAGame;
 
     // Set-up trusts its text, and records come from outside.
-    std::string fen(fields_[0]);
+    std::string fen(fen_text);
     drop_stale_castling_rights(fen, false);
     if (!fen_error(fen, false).empty()) return GameOutcome::Error;
 
-    const size_t items = fields_.size() - 2;
-    if (states_.size() < items + 1) states_.resize(items + 1);
+    if (states_.empty()) states_.emplace_back();
     pos_.set_from_fen(fen, false, &states_[0], nullptr);
     queue_.clear();
     Evidence ev;
 
-    for (size_t i = 0; i < items; ++i) {
-        split(fields_[2 + i], ':', parts_);
+    size_t items = 0;
+    do {
+        const size_t i = items++;
+        split(item, ':', parts_, 4);
         if (parts_.empty() || parts_.size() > 3) return GameOutcome::Error;
         std::string text(strip_move_text(parts_[0]));
         const Move m = text.empty() ? MOVE_NONE : UCI::parse_move(pos_, text);
@@ -246,10 +265,12 @@ GameOutcome CompactPgnReader::read_game(std::string_view record) {
             if (!weigh_score(ev, pos_, score, result)) return GameOutcome::Rejected;
         }
 
+        // The list only grows by a move that was read whole.
+        if (states_.size() < i + 2) states_.emplace_back();
         pos_.make_move(m, states_[i + 1]);
         if (!ev.drawish && insufficient_material(pos_)) ev.drawish = true;
         if (ev.drawish && ev.decided) return GameOutcome::Rejected;
-    }
+    } while (next_part(record, ',', item));
 
     if (!verdict(ev, result, items)) return GameOutcome::Rejected;
     ++(!result ? counters_.draws : *result == WHITE ? counters_.white_wins : counters_.black_wins);

@@ -50,7 +50,7 @@ struct CompactPgnCounters {
 
 enum class GameOutcome {
     NotAGame,  // not a record, or one without moves: passed over
-    Error,     // malformed: the rest of the game is dropped
+    Error,     // malformed, or more moves than the memory holds: the rest of the game is dropped
     Rejected,  // its scores do not bear out the result, or too short
     Accepted,
 };
@@ -71,10 +71,10 @@ private:
 
     CompactPgnSettings settings_;
     CompactPgnCounters counters_;
-    // Kept between games so that their memory is reused.
+    // Kept between games so that their memory is reused. The states point
+    // to each other, so the list grows without moving them.
     Position pos_;
-    std::vector<PositionState> states_;
-    std::vector<std::string_view> fields_;
+    StateList states_;
     std::vector<std::string_view> parts_;
     std::vector<ExperienceEntry> queue_;
 };

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "platform/fatal.h"
+#include "platform/mapped_file.h"
 #include "platform/terminal.h"
 
 namespace Tavrek {
@@ -22,7 +23,11 @@ std::vector<std::string> bench_commands(std::istream& args, const std::string& c
     } else if (source == "current") {
         entries.push_back(current_fen);
     } else {
-        std::ifstream file(source);
+        // A folder would read as a list without lines, and a pipe or a
+        // device may never end or wait forever: only a regular file (through
+        // a link too) is read.
+        std::ifstream file;
+        if (is_readable_regular_file(source)) file.open(source);
         if (!file.is_open()) fatal_exit("Unable to open file " + safe_echo(source));
         for (std::string line; std::getline(file, line);) {
             // Files written on Windows end their lines with "\r".

@@ -19,7 +19,8 @@ void init_bench_defaults();
 // The command lines "bench" runs for the words in `args` (hash size, thread
 // count, limit, source, limit type; a missing word and every word after it
 // take their defaults). `current_fen` is the source "current". A file source
-// that cannot be opened ends the process with "Unable to open file <name>".
+// that cannot be opened or is no regular file (a folder, a pipe, a device)
+// ends the process with "Unable to open file <name>".
 std::vector<std::string> bench_commands(std::istream& args, const std::string& current_fen);
 
 // Runs the commands on the loop's position and state list (left as the last

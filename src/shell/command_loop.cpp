@@ -1,6 +1,7 @@
 #include "shell/command_loop.h"
 
 #include <iostream>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -54,19 +55,37 @@ PositionCommand handle_position(Position& pos, std::istringstream& is, std::uniq
         print_line("info string " + error);
         return PositionCommand::Refused;
     }
+
+    // Every ply costs a state record of some kilobytes, and the list comes
+    // from outside: the new position is built aside and replaces the current
+    // one only when whole, so a list too long for the memory leaves the
+    // current position and its list as they were.
+    Position next;
+    std::unique_ptr<StateList> next_states;
+    Key setup_key = 0;
+    try {
+        next_states = std::make_unique<StateList>(1);
+        next.set_from_fen(fen, chess960, &next_states->back(), main_thread_owner());
+        setup_key = next.rule50_adjusted_key();
+        while (is >> token) {
+            Move m = UCI::parse_move(next, token);
+            if (m == MOVE_NONE) break;
+            next_states->emplace_back();
+            next.make_move(m, next_states->back(), next.gives_check(m));
+        }
+    } catch (const std::bad_alloc&) {
+        // Released before the line is written, which needs memory of its own.
+        next_states.reset();
+        print_line("info string Not enough memory for the move list; no position is set");
+        return PositionCommand::Refused;
+    }
     if (!dropped.empty())
         print_line("info string Castling rights " + dropped + " ignored: king or rook not on its square");
 
-    states = std::make_unique<StateList>(1);
-    pos.set_from_fen(fen, chess960, &states->back(), main_thread_owner());
-    const Key setup_key = pos.rule50_adjusted_key();
-
-    while (is >> token) {
-        Move m = UCI::parse_move(pos, token);
-        if (m == MOVE_NONE) break;
-        states->emplace_back();
-        pos.make_move(m, states->back(), pos.gives_check(m));
-    }
+    // The records keep their addresses when the list's owner changes, so the
+    // copied position still points into the list it was built on.
+    pos = next;
+    states = std::move(next_states);
 
     // A game from its very start may be learned from again.
     if (setup_key == START_POSITION_KEY && pos.game_ply() == 0) Experience::learning_paused = false;

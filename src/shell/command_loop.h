@@ -23,9 +23,10 @@ void own_by_main_thread(Position& pos);
 enum class PositionCommand { Set, Refused, Ignored };
 
 // "position startpos|fen <fen> [moves ...]". Stale castling letters are
-// dropped with one "info string " line; an invalid FEN prints one
-// "info string " line and leaves the position and its states unchanged
-// (Refused). Ignored: neither "startpos" nor "fen" followed the word.
+// dropped with one "info string " line; an invalid FEN, or a move list whose
+// states do not fit in memory, prints one "info string " line and leaves the
+// position and its states unchanged (Refused). Ignored: neither "startpos"
+// nor "fen" followed the word.
 PositionCommand handle_position(Position& pos, std::istringstream& is, std::unique_ptr<StateList>& states);
 
 }  // namespace Tavrek

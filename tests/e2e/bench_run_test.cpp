@@ -1,6 +1,7 @@
 // "bench" over pipes: its report on standard error, the searches' output on
 // standard output, and node counts that are the same on every run and build.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -155,10 +156,42 @@ TEST(BenchRun, FileOfEpdLines) {
     EXPECT_NE(r.out.find("bestmove a1a8"), std::string::npos) << r.out;
 }
 
-TEST(BenchRun, MissingFileEndsWithStatusOne) {
-    const BenchRun r = run_bench("16 1 3 /nonexistent/positions.txt");
-    EXPECT_EQ(r.status, 1);
-    EXPECT_NE(r.err.find("Unable to open file /nonexistent/positions.txt"), std::string::npos);
+// Only a regular file is a list of positions: a folder would read as a list
+// without lines, a pipe without a writer never opens, and a device may give
+// nothing or never end.
+TEST(BenchRun, SourceThatIsNoRegularFileEndsWithStatusOne) {
+    EngineProcess probe;  // only for a temporary directory
+    const std::string pipe = probe.workdir() + "/positions.fifo";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    struct Case {
+        const char* what;
+        std::string source;
+    };
+    const Case cases[] = {
+        {"a missing file", "/nonexistent/positions.txt"},
+        {"a folder", probe.workdir()},
+        {"a named pipe", pipe},
+        {"a device", "/dev/null"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const BenchRun r = run_bench("16 1 3 " + c.source + " depth");
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("Unable to open file " + c.source + "\n"), std::string::npos) << r.err;
+        EXPECT_EQ(r.nodes, "");  // no report of a run
+    }
+}
+
+TEST(BenchRun, FileOfPositionsThroughASymbolicLink) {
+    EngineProcess probe;  // only for a temporary directory
+    const std::string path = probe.workdir() + "/positions.txt", link = probe.workdir() + "/linked.txt";
+    std::ofstream(path) << "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\n";
+    std::filesystem::create_symlink(path, link);
+    const BenchRun r = run_bench("16 1 3 " + link + " depth");
+    ASSERT_EQ(r.status, 0);
+    EXPECT_EQ(count(r.err, "\nPosition: "), 1u);
+    EXPECT_EQ(count(r.out, "bestmove "), 1u);
+    EXPECT_EQ(count(r.out, "bestmove (none)"), 0u) << r.out;
 }
 
 // Every build searches the same tree: the slider lookup and the vector width

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -40,7 +41,8 @@ void drain(int fd, std::string& into) {
 }  // namespace
 
 EngineProcess::EngineProcess(const std::vector<std::string>& args, const std::string& workdir,
-                             const std::string& executable, const std::string& input_file) {
+                             const std::string& executable, const std::string& input_file,
+                             uint64_t address_space_limit) {
     workdir_ = workdir.empty() ? make_temp_dir() : workdir;
     owns_workdir_ = workdir.empty();
     int in[2], out[2], err[2];
@@ -59,6 +61,10 @@ EngineProcess::EngineProcess(const std::vector<std::string>& args, const std::st
         dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) close(fd);
         if (chdir(workdir_.c_str()) != 0) _exit(126);
+        if (address_space_limit) {
+            const rlimit limit{rlim_t(address_space_limit), rlim_t(address_space_limit)};
+            if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+        }
         // The engine keeps its experience file beside itself (a bare file
         // name is placed in the directory of the start path), so it is
         // started under a name in its working directory: each test's files
@@ -206,8 +212,10 @@ int EngineProcess::wait_exit(std::chrono::milliseconds timeout) {
         if (!out_closed_) fill(std::chrono::milliseconds(0));
         drain(err_fd_, err_);
         int status = 0;
-        pid_t r = waitpid(pid_, &status, WNOHANG);
+        rusage usage{};
+        pid_t r = wait4(pid_, &status, WNOHANG, &usage);
         if (r == pid_) {
+            peak_resident_kb_ = usage.ru_maxrss;
             drain(err_fd_, err_);
             exit_status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
             return exit_status_;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,13 @@ public:
     // `workdir` when given), under a start path that names the executable in
     // that directory. Standard error is captured separately. With
     // `input_file`, standard input is that file, as a shell's "<" gives it,
-    // and send() writes nowhere.
+    // and send() writes nowhere. With `address_space_limit` (bytes), the
+    // child runs under that limit of its address space (RLIMIT_AS), so an
+    // allocation beyond it fails as on a machine without the memory; the
+    // sanitizer builds reserve far more address space than any such limit.
     explicit EngineProcess(const std::vector<std::string>& args = {}, const std::string& workdir = "",
                            const std::string& executable = VARKON_ENGINE_PATH,
-                           const std::string& input_file = "");
+                           const std::string& input_file = "", uint64_t address_space_limit = 0);
     ~EngineProcess();
     EngineProcess(const EngineProcess&) = delete;
     EngineProcess& operator=(const EngineProcess&) = delete;
@@ -56,6 +60,9 @@ public:
     int wait_exit(std::chrono::milliseconds timeout = HANG_LIMIT);
     // Everything the engine wrote to standard error so far (after it exited).
     std::string stderr_text();
+    // The most memory the process had resident at once, in kilobytes (the
+    // test process it was forked from included); -1 until wait_exit saw it end.
+    long peak_resident_kb() const { return peak_resident_kb_; }
 
     const std::string& workdir() const { return workdir_; }
     // The child's process id, for reading its /proc entries.
@@ -71,6 +78,7 @@ private:
     bool out_closed_ = false;
     bool owns_workdir_ = false;
     int exit_status_ = -2;
+    long peak_resident_kb_ = -1;
     std::string buffer_;
     std::string err_;
     std::string workdir_;
