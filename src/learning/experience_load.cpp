@@ -74,6 +74,14 @@ void ExperienceData::run_loader(std::string file_name, Upgrade upgrade, HeldFile
 
 bool ExperienceData::read_records(LockedFile& file, const std::string& name, bool announce,
                                   FileRecords& found) {
+    RecordBlock block;
+    const bool read = read_block(file, name, announce, found, block);
+    link_block(block, found);
+    return read;
+}
+
+bool ExperienceData::read_block(LockedFile& file, const std::string& name, bool announce, FileRecords& found,
+                                RecordBlock& block) {
     const int64_t size = file.size();
     FileReader in(file);
     V2::ExperienceReader v2;
@@ -93,31 +101,53 @@ bool ExperienceData::read_records(LockedFile& file, const std::string& name, boo
                    safe_echo(name) + "]");
 
     const uint64_t n = found.records = reader->record_count;
-    std::unique_ptr<ExperienceEntry[]> block(new (std::nothrow) ExperienceEntry[n]);
-    if (!block) {
+    block.entries.reset(new (std::nothrow) ExperienceEntry[n]);
+    if (!block.entries) {
         print_info("Failed to allocate " + std::to_string(n * sizeof(ExperienceEntry)) +
                    " bytes for experience data from file [" + safe_echo(name) + "]");
         return false;
     }
-
-    found.duplicates = 0;
-    for (uint64_t i = 0; i < n; ++i) {
-        if (abort_loading) break;
-        ExperienceEntry& e = block[i];
+    for (block.read = 0; block.read < n && !abort_loading; ++block.read) {
+        ExperienceEntry& e = block.entries[block.read];
         e.next = nullptr;
         if (!reader->read_entry(in, e)) {
-            print_info("Failed to read experience entry #" + std::to_string(i + 1) + " of " +
+            print_info("Failed to read experience entry #" + std::to_string(block.read + 1) + " of " +
                        std::to_string(n));
-            entry_blocks.push_back(std::move(block));
             return false;
         }
+    }
+    return true;
+}
+
+void ExperienceData::link_block(RecordBlock& block, FileRecords& found) {
+    if (!block.entries) return;
+    found.duplicates = 0;
+    for (uint64_t i = 0; i < block.read && !abort_loading; ++i) {
+        ExperienceEntry& e = block.entries[i];
         // Zero keys are also what an append cut short by a crash leaves.
         if (is_reserved_key(e.key)) continue;
         if (!link_entry(&e)) ++found.duplicates;
     }
-    entry_blocks.push_back(std::move(block));
+    entry_blocks.push_back(std::move(block.entries));
+}
+
+namespace {
+
+// Whether the file is open and holds bytes to read; prints the line of one
+// that is not.
+bool has_content(bool opened, const LockedFile& file, const std::string& name) {
+    if (!opened) {
+        print_info("Could not open experience file: " + safe_echo(name));
+        return false;
+    }
+    if (file.size() <= 0) {
+        print_info("The experience file [" + safe_echo(name) + "] is empty");
+        return false;
+    }
     return true;
 }
+
+}  // namespace
 
 bool ExperienceData::read_file(const std::string& name, Upgrade upgrade, HeldFile* held) {
     const std::string path = resolved_path(name);
@@ -128,14 +158,7 @@ bool ExperienceData::read_file(const std::string& name, Upgrade upgrade, HeldFil
     LockedFile& file = held ? held->file() : own;
     const LockedFile::Access access =
         upgrade == Upgrade::Now ? LockedFile::Access::ReadExclusive : LockedFile::Access::Read;
-    if (held ? held->created() : !own.open(path, access)) {
-        print_info("Could not open experience file: " + safe_echo(name));
-        return false;
-    }
-    if (file.size() <= 0) {
-        print_info("The experience file [" + safe_echo(name) + "] is empty");
-        return false;
-    }
+    if (!has_content(held ? !held->created() : own.open(path, access), file, name)) return false;
 
     const bool map_was_empty = entries.empty();
     const size_t keys_before = entries.size();
@@ -150,7 +173,12 @@ bool ExperienceData::read_file(const std::string& name, Upgrade upgrade, HeldFil
         if (abort_loading) return false;
     }
     own.close();
+    print_statistics(name, found, map_was_empty, keys_before);
+    return true;
+}
 
+void ExperienceData::print_statistics(const std::string& name, const FileRecords& found, bool map_was_empty,
+                                      size_t keys_before) const {
     const uint64_t n = found.records;
     const std::string d = std::to_string(found.duplicates);
     if (map_was_empty)
@@ -161,7 +189,32 @@ bool ExperienceData::read_file(const std::string& name, Upgrade upgrade, HeldFil
     else
         print_info(safe_echo(name) + " -> Total new moves: " + std::to_string(n) + ". Total new positions: " +
                    std::to_string(entries.size() - keys_before) + ". Duplicate moves: " + d);
-    return true;
+}
+
+ExperienceData::ReadAhead ExperienceData::read_ahead(const std::string& name) {
+    ReadAhead ahead;
+    ahead.name = name;
+    KeptLines kept(ahead.lines);
+    LockedFile file;
+    if (has_content(file.open(resolved_path(name), LockedFile::Access::Read), file, name))
+        ahead.complete = read_block(file, name, true, ahead.found, ahead.block);
+    return ahead;
+}
+
+bool ExperienceData::take_read_ahead(ReadAhead& ahead) {
+    {
+        // The store names the file last loaded, as after its load.
+        std::lock_guard lock(load_mutex);
+        file_name_ = ahead.name;
+        loaded = false;
+    }
+    for (const std::string& line : ahead.lines) print_line(line);
+    const bool map_was_empty = entries.empty();
+    const size_t keys_before = entries.size();
+    link_block(ahead.block, ahead.found);
+    if (ahead.complete) print_statistics(ahead.name, ahead.found, map_was_empty, keys_before);
+    std::lock_guard lock(load_mutex);
+    return loaded = ahead.complete;
 }
 
 }  // namespace Tavrek::Experience

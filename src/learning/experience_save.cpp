@@ -187,13 +187,14 @@ bool ExperienceData::rewrite_file(LockedFile& file, const std::string& file_name
     // takes its name in one rename: at every moment the name holds either
     // the old file or the whole new one.
     // A temporary file left by a rewrite that died is no one's: under the
-    // lock on the experience file no other rewrite can be writing it. What
-    // cannot be removed (a folder) is passed over for the next name.
+    // lock on the experience file no other rewrite can be writing it. Only
+    // such a leftover is removed; anything else under the name (a file of
+    // the user's, a folder) stays, and the next name is tried.
     LockedFile out;
     std::string temp;
     for (const std::string& name : temporary_names(target)) {
         temp = name;
-        remove_file(temp);
+        if (is_rewrite_leftover(temp)) remove_file(temp);
         if (out.open(temp, LockedFile::Access::CreateNew)) break;
     }
     if (!out.is_open()) {

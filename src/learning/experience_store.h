@@ -65,6 +65,18 @@ private:
 };
 
 class ExperienceData {
+    // What a file read found.
+    struct FileRecords {
+        int32_t version = 0;
+        uint64_t records = 0;
+        uint64_t duplicates = 0;
+    };
+    // The records of a file, read and not linked yet.
+    struct RecordBlock {
+        std::unique_ptr<ExperienceEntry[]> entries;
+        uint64_t read = 0;  // entries filled
+    };
+
 public:
     ExperienceData();
     // Stops a running load and waits for it; does not save (owners call
@@ -108,6 +120,25 @@ public:
     // load and save.
     bool load_held(HeldFile& held, const std::string& file_name);
     bool save_held(HeldFile& held, const std::string& file_name);
+
+    // A file read for the store ahead of taking it in: a merge reads the
+    // other files before it holds its target, so that it never waits for one
+    // file's lock while holding another's.
+    class ReadAhead {
+        friend class ExperienceData;
+        std::string name;
+        std::vector<std::string> lines;  // what the read printed, kept for its place
+        FileRecords found;
+        RecordBlock block;
+        bool complete = false;  // every record read
+    };
+    // Reads the file as load (waiting, never rewriting) reads it, on the
+    // calling thread, and keeps the lines it prints; nothing is linked yet.
+    ReadAhead read_ahead(const std::string& file_name);
+    // Takes in a file read ahead as its load would have at this point: prints
+    // the kept lines, links the records (those read before a failure too) and
+    // prints the statistics line. Returns what that load would have returned.
+    bool take_read_ahead(ReadAhead& file);
 
     // A result of the learning update: linked now, and pending until a save
     // writes it. One merged into a pending entry is written by that entry's
@@ -154,16 +185,17 @@ private:
     // The entry of the key's chain that holds the move, or none.
     ExperienceEntry* chain_entry(Key key, uint32_t move) const;
 
-    // What a file read found.
-    struct FileRecords {
-        int32_t version = 0;
-        uint64_t records = 0;
-        uint64_t duplicates = 0;
-    };
     // Reads the records of an open file into a block of their own and links
     // them; prints the line of a file that is not valid or cannot be read,
     // and with announce the import of a version-1 file.
     bool read_records(LockedFile& file, const std::string& name, bool announce, FileRecords& found);
+    // read_records in its two steps: the reading, which leaves the records
+    // read so far in the block when it fails, and the linking of those.
+    bool read_block(LockedFile& file, const std::string& name, bool announce, FileRecords& found,
+                    RecordBlock& block);
+    void link_block(RecordBlock& block, FileRecords& found);
+    void print_statistics(const std::string& name, const FileRecords& found, bool map_was_empty,
+                          size_t keys_before) const;
 
     // What a load does with a version-1 file: nothing (it is only read, or
     // a full save follows anyway), rewrite it now, or leave that to the next

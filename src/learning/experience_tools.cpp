@@ -65,32 +65,50 @@ void merge_files(const std::vector<std::string>& names) {
     for (const std::string& name : names) heading += "\n\t" + safe_echo(name);
     print_line(heading + "\nTarget file: " + safe_echo(names[0]) + "\n");
 
+    // The other files are read before the target is held, each under its
+    // own lock given up when it is read: a merge that held its target while
+    // it waited for another file could wait forever for a merge holding that
+    // file while it waits for this target. Their lines are printed in their
+    // place, as if each were read after the target.
+    // The files read, by identity: the same file under two names would
+    // otherwise have its counts added twice.
     const std::string& target = names[0];
-    HeldFile held(resolved_path(target));
     ExperienceData store;
+    struct Source {
+        std::optional<FileIdentity> id;
+        const std::string* same = nullptr;  // the earlier name of the same file
+        ExperienceData::ReadAhead ahead;
+    };
+    std::vector<Source> sources(names.size() - 1);
+    std::vector<std::pair<FileIdentity, const std::string*>> read;
+    if (const auto id = file_identity(resolved_path(target))) read.emplace_back(*id, &target);
+    for (size_t i = 1; i < names.size(); ++i) {
+        Source& source = sources[i - 1];
+        source.id = file_identity(resolved_path(names[i]));
+        for (const auto& [known, known_name] : read)
+            if (source.id && known == *source.id) source.same = known_name;
+        if (source.same) continue;
+        if (source.id) read.emplace_back(*source.id, &names[i]);
+        source.ahead = store.read_ahead(names[i]);
+    }
+
+    HeldFile held(resolved_path(target));
     if (!store.load_held(held, target) && held.initial_size() > 0) {
         print_info("Merge stopped: the target file [" + safe_echo(target) +
                    "] did not load and is left as it is");
         return;
     }
-
-    // The files read so far, by identity: the same file under two names
-    // would otherwise have its counts added twice.
-    std::vector<std::pair<FileIdentity, const std::string*>> read;
-    if (const auto id = file_identity(resolved_path(target))) read.emplace_back(*id, &target);
+    // The target may have been replaced or created since the others were
+    // read: one of them that is the target now is not taken in either.
+    const std::optional<FileIdentity> target_id = file_identity(resolved_path(target));
     for (size_t i = 1; i < names.size(); ++i) {
-        const std::string& name = names[i];
-        const std::optional<FileIdentity> id = file_identity(resolved_path(name));
-        const std::string* same = nullptr;
-        for (const auto& [known, known_name] : read)
-            if (id && known == *id) same = known_name;
-        if (same) {
-            print_info("Skipped [" + safe_echo(name) + "]: it is the same file as [" + safe_echo(*same) +
-                       "]");
-            continue;
-        }
-        if (id) read.emplace_back(*id, &name);
-        store.load(name, true, false);
+        Source& source = sources[i - 1];
+        if (!source.same && source.id && target_id && *source.id == *target_id) source.same = &target;
+        if (source.same)
+            print_info("Skipped [" + safe_echo(names[i]) + "]: it is the same file as [" +
+                       safe_echo(*source.same) + "]");
+        else
+            store.take_read_ahead(source.ahead);
     }
     store.save_held(held, target);
 }
@@ -119,11 +137,16 @@ void convert_compact_pgn(const std::string& input, const std::string& output,
     }
     bool upgraded = false;
     const auto append = [&](std::vector<char>& records) {
+        // The input's lock is given up while the output's is waited for and
+        // held: a conversion the other way round holds the output as its
+        // input and may wait for this input as its output.
+        in.unlock();
         AppendResult r = append_to_output(path, records);
         if (r == AppendResult::Version1 && !upgraded) {
             upgraded = true;
             if (upgrade_output(output)) r = append_to_output(path, records);
         }
+        in.relock(LockedFile::Access::Read);
         if (r == AppendResult::CannotOpen)
             print_line("Could not open <" + safe_echo(output) + "> for writing");
         else if (r == AppendResult::NotExperience)

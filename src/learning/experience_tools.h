@@ -22,7 +22,9 @@ void defragment_file(const std::string& name);
 // the target. A file that is the target or an earlier file again (another
 // name of the same file) is skipped, so no count is taken twice; a target
 // that holds data it could not load is left as it is, and nothing is merged.
-// The other files are only read, whatever their version.
+// The other files are only read, whatever their version, and are read
+// before the target is held, so that the merge never waits for a lock while
+// it holds one; what it prints is in the order of a load of each in turn.
 void merge_files(const std::vector<std::string>& names);
 
 // How a byte count is shown in the progress line.

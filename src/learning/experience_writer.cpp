@@ -1,6 +1,7 @@
 #include "learning/experience_writer.h"
 
 #include <cstring>
+#include <optional>
 
 #include "learning/experience_reader.h"
 
@@ -10,6 +11,11 @@ std::vector<std::string> temporary_names(const std::string& target) {
     std::vector<std::string> names{target + ".tmp"};
     for (int i = 1; i <= 9; ++i) names.push_back(target + ".tmp" + std::to_string(i));
     return names;
+}
+
+bool is_rewrite_leftover(const std::string& path) {
+    const std::optional<std::string> start = regular_file_start(path, experience_signature.size());
+    return start && (start->empty() || *start == experience_signature);
 }
 
 void put_record(std::vector<char>& buffer, const ExperienceEntry& e) {

@@ -18,9 +18,15 @@ constexpr size_t WRITE_BUFFER_BYTES = size_t(16) << 20;
 
 // The names under which a rewrite of `target` may write the new file, in the
 // order tried: target + ".tmp", then target + ".tmp1" to ".tmp9", for when
-// something other than a leftover of an earlier rewrite (a folder, say)
-// stands under a name.
+// something other than a leftover of an earlier rewrite (a folder, a file of
+// the user's) stands under a name.
 std::vector<std::string> temporary_names(const std::string& target);
+
+// Whether what a temporary name holds is the leftover of a rewrite that
+// died, which the next rewrite may remove: a regular file (not a link) that
+// is empty or starts with the signature, as a rewrite's new file is at every
+// moment from its creation on.
+bool is_rewrite_leftover(const std::string& path);
 
 // Appends the entry's 24 file bytes, its reserved bytes as zero whatever a
 // file once held there.

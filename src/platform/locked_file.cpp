@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "platform/paths.h"
 
@@ -31,6 +32,8 @@ bool same_file(int fd, const std::string& path) {
            held.st_ino == named.st_ino;
 }
 
+int lock_kind(LockedFile::Access access) { return access == LockedFile::Access::Read ? LOCK_SH : LOCK_EX; }
+
 }  // namespace
 
 LockedFile& LockedFile::operator=(LockedFile&& other) noexcept {
@@ -51,7 +54,7 @@ bool LockedFile::open(const std::string& path, Access access) {
     if (access == Access::WriteCreate) flags |= O_CREAT;
     // Never through a link: the name may lie in a folder others can write to.
     if (access == Access::CreateNew) flags |= O_CREAT | O_EXCL | O_NOFOLLOW;
-    const int lock = access == Access::Read ? LOCK_SH : LOCK_EX;
+    const int lock = lock_kind(access);
 
     // Each pass loses only to a replacement of the file by another process,
     // which takes that process a whole save; a bound keeps a path that keeps
@@ -81,6 +84,15 @@ bool LockedFile::open(const std::string& path, Access access) {
 void LockedFile::close() {
     if (fd_ >= 0) ::close(fd_);  // releases the lock
     fd_ = -1;
+}
+
+void LockedFile::unlock() {
+    if (fd_ >= 0) ::flock(fd_, LOCK_UN);
+}
+
+void LockedFile::relock(Access access) {
+    // A file system without locks leaves the file usable unlocked, as open does.
+    if (fd_ >= 0) retry_on_signal([&] { return ::flock(fd_, lock_kind(access)); });
 }
 
 int64_t LockedFile::size() const {
@@ -213,6 +225,29 @@ std::optional<std::string> real_path(const std::string& path) {
     std::string out(resolved);
     std::free(resolved);
     return out;
+}
+
+std::optional<std::string> regular_file_start(const std::string& path, size_t bytes) {
+    const int fd =
+        retry_on_signal([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW); });
+    if (fd < 0) return std::nullopt;
+    std::optional<std::string> start;
+    struct stat st;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        std::string read(bytes, '\0');
+        size_t got = 0;
+        ssize_t n = 1;
+        while (got < bytes && n > 0) {
+            n = retry_on_signal([&] { return ::pread(fd, read.data() + got, bytes - got, off_t(got)); });
+            if (n > 0) got += size_t(n);
+        }
+        if (n >= 0) {
+            read.resize(got);
+            start = std::move(read);
+        }
+    }
+    ::close(fd);
+    return start;
 }
 
 bool is_regular_file(const std::string& path) {

@@ -43,6 +43,13 @@ public:
     bool is_open() const { return fd_ >= 0; }
     // Releases the lock with the file.
     void close();
+    // Gives up the lock, the file staying open, and takes the lock of
+    // `access` again on the file held open (which may no longer have its
+    // name): for a process that must wait for another file's lock, which it
+    // then waits for holding none, so that no two processes ever wait for
+    // each other.
+    void unlock();
+    void relock(Access access);
 
     // Size in bytes; -1 when unknown.
     int64_t size() const;
@@ -112,6 +119,11 @@ std::optional<FileIdentity> file_identity(const std::string& path);
 // folders' too, and the path made absolute. None when nothing is there or a
 // part cannot be read.
 std::optional<std::string> real_path(const std::string& path);
+
+// Up to `bytes` bytes from the start of the regular file that the path itself
+// names (a symbolic link is not followed), read without a lock; none when the
+// path names no regular file or it cannot be read.
+std::optional<std::string> regular_file_start(const std::string& path, size_t bytes);
 
 // True for an existing regular file (symbolic links followed).
 bool is_regular_file(const std::string& path);

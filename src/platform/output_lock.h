@@ -6,6 +6,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace Tavrek {
 
@@ -19,6 +20,20 @@ std::ostream& sync_output_end(std::ostream& os);
 // One whole line under the lock; print_info prefixes it with "info string ".
 void print_line(const std::string& text);
 void print_info(const std::string& text);
+
+// While one lives, the lines that print_line and print_info give on its
+// thread are kept, in order, instead of written: for work done ahead of the
+// place where its report belongs, which prints the kept lines there.
+class KeptLines {
+public:
+    explicit KeptLines(std::vector<std::string>& into);
+    ~KeptLines();
+    KeptLines(const KeptLines&) = delete;
+    KeptLines& operator=(const KeptLines&) = delete;
+
+private:
+    std::vector<std::string>* outer_;
+};
 
 // Scoped form for code that may return early while holding the lock.
 class SyncOutput {

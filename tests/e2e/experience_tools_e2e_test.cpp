@@ -2,20 +2,53 @@
 // of their own: what they print, their exit status, and the files they leave,
 // loaded back.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
 
 #include "board/board_test_env.h"
 #include "board/move_text.h"
 #include "e2e/go_support.h"
 #include "learning/experience_fixture.h"
+#include "platform/locked_file.h"
 #include "support/engine_process.h"
 
 namespace Tavrek::Test {
 namespace {
 
-constexpr Key KA = 0xA1A1A1A1A1A1A1A1ULL, KB = 0xB2B2B2B2B2B2B2B2ULL;
+constexpr Key KA = 0xA1A1A1A1A1A1A1A1ULL, KB = 0xB2B2B2B2B2B2B2B2ULL, KC = 0xC3C3C3C3C3C3C3C3ULL;
+
+// Whether the process waits for a lock on the file: a blocked flock is listed
+// in /proc/locks as "N: -> FLOCK ADVISORY READ|WRITE pid major:minor:inode ...".
+bool waits_for_lock(int pid, const std::string& file) {
+    struct stat st;
+    if (::stat(file.c_str(), &st) != 0) return false;
+    std::ifstream locks("/proc/locks");
+    std::string line;
+    while (std::getline(locks, line)) {
+        std::istringstream fields(line);
+        std::string number, arrow, kind, mode, access, owner, where;
+        if (!(fields >> number >> arrow >> kind >> mode >> access >> owner >> where) || arrow != "->")
+            continue;
+        if (owner == std::to_string(pid) && where.substr(where.rfind(':') + 1) == std::to_string(st.st_ino))
+            return true;
+    }
+    return false;
+}
+
+bool wait_until_waiting_for_lock(int pid, const std::string& file) {
+    const auto deadline = std::chrono::steady_clock::now() + HANG_LIMIT;
+    while (!waits_for_lock(pid, file)) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
 
 const std::vector<std::string> RUY_LOPEZ = {"e2e4", "e7e5", "g1f3", "b8c6", "f1b5", "a7a6", "b5a4", "g8f6",
                                             "e1g1", "f8e7", "f1e1", "b7b5", "a4b3", "d7d6", "c2c3", "e8g8"};
@@ -251,6 +284,126 @@ TEST_F(ExperienceToolsEngine, AnAppendDuringAMergeIsKept) {
     const std::vector<Record> merged = loaded("t.exp");
     EXPECT_EQ(merged.size(), 2000002u);
     EXPECT_NE(std::find(merged.begin(), merged.end(), Record{KB, 2, 20, 10, 1}), merged.end());
+}
+
+// Two merges of the same two files in crossed order, started so that each is
+// sure to reach the other's target while that one is taken: the test holds a
+// lock on a third file that the first merge reads before the second's target,
+// waits until the first waits for that file and the second has loaded its
+// target, and only then lets the first go on. Engines that load either file
+// meanwhile answer; both merges end, and each target holds every record of
+// both files.
+TEST_F(ExperienceToolsEngine, CrossedMergesBothEndWithEveryRecord) {
+    const std::vector<Record> a{{KA, 1, 10, 10, 1}, {KA, 2, 11, 12, 1}}, b{{KB, 3, 20, 9, 1}},
+        c{{KC, 4, 30, 8, 1}};
+    write_bytes("a.exp", v2_file(a));
+    write_bytes("b.exp", v2_file(b));
+    write_bytes("c.exp", v2_file(c));
+
+    LockedFile gate;
+    ASSERT_TRUE(gate.open(path("c.exp"), LockedFile::Access::Write));
+    EngineProcess first({"merge", "a.exp", "c.exp", "b.exp"}, root());
+    ASSERT_TRUE(wait_until_waiting_for_lock(first.pid(), path("c.exp")));
+    EngineProcess second({"merge", "b.exp", "a.exp"}, root());
+    ASSERT_TRUE(second.wait_for("info string " + path("b.exp") + " -> Total moves: 1."));
+    gate.close();
+
+    for (const char* name : {"a.exp", "b.exp"}) {
+        SCOPED_TRACE(name);
+        EngineProcess engine({}, root());
+        engine.send(std::string("setoption name Experience File value ") + name);
+        EXPECT_TRUE(engine.wait_ready());
+    }
+    const auto key_moves = [](std::vector<Record> records) {
+        std::vector<std::pair<Key, uint32_t>> out;
+        for (const Record& r : records) out.emplace_back(r.key, r.move);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    };
+    std::vector<Record> both = a;
+    both.insert(both.end(), b.begin(), b.end());
+    for (auto [merge, target, extra] :
+         {std::tuple{&first, "a.exp", c}, std::tuple{&second, "b.exp", std::vector<Record>{}}}) {
+        SCOPED_TRACE(target);
+        std::string out;
+        for (const std::string& l : merge->read_all()) out += l + "\n";
+        EXPECT_EQ(merge->wait_exit(), 0);
+        EXPECT_NE(out.find("info string Saved "), std::string::npos) << out;
+        std::vector<Record> expected = both;
+        expected.insert(expected.end(), extra.begin(), extra.end());
+        EXPECT_EQ(key_moves(loaded(target)), key_moves(expected));
+    }
+}
+
+// A merge reads the other files before it holds its target: one of them that
+// has become the target by then (renamed over it) is not taken in twice.
+TEST_F(ExperienceToolsEngine, AMergeSkipsAFileThatBecameItsTargetWhileItRead) {
+    write_bytes("t.exp", v2_file({{KA, 1, 10, 10, 1}}));
+    write_bytes("a.exp", v2_file({{KB, 2, 20, 12, 1}}));
+    write_bytes("c.exp", v2_file({{KC, 3, 30, 8, 1}}));
+    LockedFile gate;
+    ASSERT_TRUE(gate.open(path("c.exp"), LockedFile::Access::Write));
+    EngineProcess merge({"merge", "t.exp", "a.exp", "c.exp"}, root());
+    ASSERT_TRUE(wait_until_waiting_for_lock(merge.pid(), path("c.exp")));
+    std::filesystem::rename(path("a.exp"), path("t.exp"));
+    gate.close();
+
+    std::string out;
+    for (const std::string& l : merge.read_all()) out += l + "\n";
+    EXPECT_EQ(merge.wait_exit(), 0);
+    EXPECT_NE(out.find("info string Skipped [" + path("a.exp") + "]: it is the same file as [" +
+                       path("t.exp") + "]\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(loaded("t.exp"), (std::vector<Record>{{KB, 2, 20, 12, 1}, {KC, 3, 30, 8, 1}}));
+}
+
+// Two conversions in crossed order, each reading as its game record file the
+// other's experience file: the test holds shared locks that keep the first
+// at its output until the second has its input open and waits for its output
+// too, then lets both go on. Both end, and the files keep what they held.
+TEST_F(ExperienceToolsEngine, CrossedConversionsBothEnd) {
+    struct Case {
+        const char* what;
+        std::string x, y;  // the files before
+        std::string x_after, y_after;
+    };
+    const std::string sig(Experience::experience_signature);
+    const Case cases[] = {
+        {"empty files", "", "", sig, sig},
+        {"experience files", v2_file({{KA, 1, 10, 10, 1}}), v2_file({{KB, 2, 20, 12, 1}}),
+         v2_file({{KA, 1, 10, 10, 1}}), v2_file({{KB, 2, 20, 12, 1}})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_bytes("x.exp", c.x);
+        write_bytes("y.exp", c.y);
+        LockedFile y_read, x_read;
+        ASSERT_TRUE(y_read.open(path("y.exp"), LockedFile::Access::Read));
+        EngineProcess first({"convert_compact_pgn", "x.exp", "y.exp"}, root());
+        ASSERT_TRUE(wait_until_waiting_for_lock(first.pid(), path("y.exp")));
+        ASSERT_TRUE(x_read.open(path("x.exp"), LockedFile::Access::Read));
+        EngineProcess second({"convert_compact_pgn", "y.exp", "x.exp"}, root());
+        ASSERT_TRUE(wait_until_waiting_for_lock(second.pid(), path("x.exp")));
+        x_read.close();
+        y_read.close();
+
+        for (const char* name : {"x.exp", "y.exp"}) {
+            SCOPED_TRACE(name);
+            EngineProcess engine({}, root());
+            engine.send(std::string("setoption name Experience File value ") + name);
+            EXPECT_TRUE(engine.wait_ready());
+        }
+        for (EngineProcess* conversion : {&first, &second}) {
+            std::string out;
+            for (const std::string& l : conversion->read_all()) out += l + "\n";
+            EXPECT_EQ(conversion->wait_exit(), 0);
+            EXPECT_NE(out.find("100.00% -> Games: 0 (errors: 0)"), std::string::npos) << out;
+        }
+        EXPECT_EQ(read_bytes("x.exp"), c.x_after);
+        EXPECT_EQ(read_bytes("y.exp"), c.y_after);
+    }
 }
 
 // The engine's file is a link to a shared file: defragmenting keeps the link,

@@ -192,7 +192,8 @@ TEST_F(ExperienceSave, AFullSavePassesOverFoldersInTheWayOfItsBackupOrItsNewFile
         for (const std::string& t : temporary_names_of("f.exp")) std::filesystem::remove_all(t);
         write_bytes("f.exp", original);
         for (const std::string& f : c.folders) std::filesystem::create_directory(path(f));
-        write_bytes("f.exp.tmp4", "left by a rewrite that died");
+        // What a rewrite that died leaves: its signature and part of a record.
+        write_bytes("f.exp.tmp4", std::string(Experience::experience_signature) + "part of a record");
         ExperienceData store;
         load(store, "f.exp");
         store.add_learned(make_entry({KB, 2, 20, 10, 1}), Source::PrincipalVariation);

@@ -10,7 +10,9 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <thread>
 
 #include "board/board_test_env.h"
@@ -509,6 +511,113 @@ TEST_F(ExperienceTools, EveryRewriteGoesOnPastAFolderNamedLikeItsBackupOrItsNewF
                 }
             }
         }
+    }
+}
+
+// A rewrite removes what stands under one of its temporary names only when
+// it is a leftover of a rewrite that died, a regular file that is empty or
+// starts with the signature: anything else stays as it was and the next name
+// is taken, and when none is left the rewrite fails with its line, the
+// experience file as it was.
+TEST_F(ExperienceTools, RewritesRemoveOnlyTheirOwnLeftoversUnderTheTemporaryNames) {
+    const std::string fragmented = v2_file({{K1, 1, 10, 10, 1}, {K1, 1, 20, 10, 1}});
+    write_bytes("other.exp", v2_file({{K2, 2, 5, 9, 1}}));
+    const Record merged{K1, 1, 15, 10, 2};
+    struct Rewrite {
+        const char* what;
+        std::function<std::string()> run;  // returns what it printed
+        std::vector<Record> result;
+    };
+    const Rewrite rewrites[] = {
+        {"defrag", [&] { return defrag("f.exp"); }, {merged}},
+        {"merge",
+         [&] {
+             return merge({"f.exp", "other.exp"});
+         },
+         {merged, {K2, 2, 5, 9, 1}}},
+        {"full save",
+         [&] {
+             ExperienceData store;
+             std::string out = load(store, "f.exp");
+             store.add_learned(make_entry({K3, 3, 7, 8, 1}), ExperienceData::Source::PrincipalVariation);
+             return out + save(store, "f.exp", true);
+         },
+         {merged, {K3, 3, 7, 8, 1}}},
+    };
+    const std::string signature(Experience::experience_signature);
+    const std::string notes = "my notes\n";
+    struct Case {
+        const char* what;
+        std::vector<std::string> under;  // what stands under each temporary name, in order
+        bool leftover;                   // the last of them is a leftover, the others are kept
+        bool rewritten;
+    };
+    const std::vector<std::string> every(10, notes);
+    std::vector<std::string> leftover_last(9, notes);
+    leftover_last.push_back(signature);
+    const Case cases[] = {
+        {"notes", {notes}, false, true},
+        {"a leftover with the signature and part of a record", {signature + "abc"}, true, true},
+        {"an empty leftover", {""}, true, true},
+        {"the signature less its last byte", {signature.substr(0, signature.size() - 1)}, false, true},
+        {"a version-1 file", {std::string("Velqo") + record_bytes({K1, 1, 10, 10, 0})}, false, true},
+        {"notes under every name", every, false, false},
+        {"notes under every name but the last, a leftover there", leftover_last, true, true},
+    };
+    const std::vector<std::string> names = temporary_names_of("f.exp");
+    const auto clear = [&] {
+        for (const char* name : {"f.exp", "f.exp.bak", "empty.txt"}) std::filesystem::remove_all(path(name));
+        for (const std::string& t : names) std::filesystem::remove_all(t);
+    };
+    const auto content = [](const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        std::ostringstream ss;
+        ss << in.rdbuf();
+        return ss.str();
+    };
+    for (const Rewrite& r : rewrites) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(r.what) + ", " + c.what);
+            clear();
+            write_bytes("f.exp", fragmented);
+            for (size_t i = 0; i < c.under.size(); ++i)
+                std::ofstream(names[i], std::ios::binary) << c.under[i];
+
+            const std::string out = r.run();
+            for (size_t i = 0; i < c.under.size(); ++i) {
+                if (c.leftover && i + 1 == c.under.size()) {
+                    EXPECT_FALSE(std::filesystem::exists(names[i])) << names[i] << " removed";
+                } else {
+                    EXPECT_EQ(content(names[i]), c.under[i]) << names[i] << " kept";
+                }
+            }
+            if (c.rewritten) {
+                EXPECT_EQ(records_of("f.exp"), r.result);
+                EXPECT_EQ(out.find("Failed"), std::string::npos) << out;
+                EXPECT_NE(out.find("info string Saved "), std::string::npos) << out;
+                for (size_t i = c.under.size(); i < names.size(); ++i)
+                    EXPECT_FALSE(std::filesystem::exists(names[i])) << names[i];
+            } else {
+                EXPECT_NE(out.find("info string Failed to open temporary file [" + names.back() +
+                                   "] for writing\n"),
+                          std::string::npos)
+                    << out;
+                EXPECT_EQ(read_bytes("f.exp"), fragmented);
+                EXPECT_FALSE(exists("f.exp.bak"));
+            }
+        }
+
+        // A link is no leftover, even to an empty file: neither goes.
+        SCOPED_TRACE(std::string(r.what) + ", a link to an empty file");
+        clear();
+        write_bytes("f.exp", fragmented);
+        write_bytes("empty.txt", "");
+        std::filesystem::create_symlink(path("empty.txt"), names[0]);
+        r.run();
+        EXPECT_EQ(records_of("f.exp"), r.result);
+        EXPECT_TRUE(std::filesystem::is_symlink(names[0]));
+        EXPECT_TRUE(exists("empty.txt"));
+        EXPECT_FALSE(std::filesystem::exists(names[1]));
     }
 }
 

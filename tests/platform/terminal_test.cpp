@@ -51,7 +51,8 @@ TEST(SafeEcho, NoByteValueSurvivesAsAControlByte) {
         SCOPED_TRACE(b);
         const std::string shown = safe_echo(std::string(1, char(b)));
         const bool control = (b < 0x20 && b != '\t') || b == 0x7f;
-        if (!control) EXPECT_EQ(shown, std::string(1, char(b)));
+        if (!control)
+            EXPECT_EQ(shown, std::string(1, char(b)));
         else {
             EXPECT_EQ(shown.size(), 4u);
             EXPECT_EQ(shown.rfind("\\x", 0), 0u);
