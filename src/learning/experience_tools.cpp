@@ -70,8 +70,6 @@ void merge_files(const std::vector<std::string>& names) {
     // it waited for another file could wait forever for a merge holding that
     // file while it waits for this target. Their lines are printed in their
     // place, as if each were read after the target.
-    // The files read, by identity: the same file under two names would
-    // otherwise have its counts added twice.
     const std::string& target = names[0];
     ExperienceData store;
     struct Source {
@@ -80,6 +78,8 @@ void merge_files(const std::vector<std::string>& names) {
         ExperienceData::ReadAhead ahead;
     };
     std::vector<Source> sources(names.size() - 1);
+    // The files read, by identity: the same file under two names would
+    // otherwise have its counts added twice.
     std::vector<std::pair<FileIdentity, const std::string*>> read;
     if (const auto id = file_identity(resolved_path(target))) read.emplace_back(*id, &target);
     for (size_t i = 1; i < names.size(); ++i) {

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <sstream>
 #include <thread>
 
@@ -64,9 +65,25 @@ protected:
     // path in that folder.
     Run run(const std::vector<std::string>& args) const {
         EngineProcess e(args, root());
+        return finish(e);
+    }
+
+    // What a started run printed to its end, and its exit status.
+    static Run finish(EngineProcess& e) {
         std::string out;
         for (const std::string& l : e.read_all()) out += l + "\n";
         return {e.wait_exit(), out};
+    }
+
+    // An engine that loads each file answers "isready": no tool holds it
+    // waiting.
+    void expect_engines_load(std::initializer_list<const char*> names) const {
+        for (const char* name : names) {
+            SCOPED_TRACE(name);
+            EngineProcess engine({}, root());
+            engine.send(std::string("setoption name Experience File value ") + name);
+            EXPECT_TRUE(engine.wait_ready());
+        }
     }
 
     // What the run printed from `first` on.
@@ -308,12 +325,7 @@ TEST_F(ExperienceToolsEngine, CrossedMergesBothEndWithEveryRecord) {
     ASSERT_TRUE(second.wait_for("info string " + path("b.exp") + " -> Total moves: 1."));
     gate.close();
 
-    for (const char* name : {"a.exp", "b.exp"}) {
-        SCOPED_TRACE(name);
-        EngineProcess engine({}, root());
-        engine.send(std::string("setoption name Experience File value ") + name);
-        EXPECT_TRUE(engine.wait_ready());
-    }
+    expect_engines_load({"a.exp", "b.exp"});
     const auto key_moves = [](std::vector<Record> records) {
         std::vector<std::pair<Key, uint32_t>> out;
         for (const Record& r : records) out.emplace_back(r.key, r.move);
@@ -326,10 +338,9 @@ TEST_F(ExperienceToolsEngine, CrossedMergesBothEndWithEveryRecord) {
     for (auto [merge, target, extra] :
          {std::tuple{&first, "a.exp", c}, std::tuple{&second, "b.exp", std::vector<Record>{}}}) {
         SCOPED_TRACE(target);
-        std::string out;
-        for (const std::string& l : merge->read_all()) out += l + "\n";
-        EXPECT_EQ(merge->wait_exit(), 0);
-        EXPECT_NE(out.find("info string Saved "), std::string::npos) << out;
+        const Run r = finish(*merge);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.out.find("info string Saved "), std::string::npos) << r.out;
         std::vector<Record> expected = both;
         expected.insert(expected.end(), extra.begin(), extra.end());
         EXPECT_EQ(key_moves(loaded(target)), key_moves(expected));
@@ -349,13 +360,12 @@ TEST_F(ExperienceToolsEngine, AMergeSkipsAFileThatBecameItsTargetWhileItRead) {
     std::filesystem::rename(path("a.exp"), path("t.exp"));
     gate.close();
 
-    std::string out;
-    for (const std::string& l : merge.read_all()) out += l + "\n";
-    EXPECT_EQ(merge.wait_exit(), 0);
-    EXPECT_NE(out.find("info string Skipped [" + path("a.exp") + "]: it is the same file as [" +
-                       path("t.exp") + "]\n"),
+    const Run r = finish(merge);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("info string Skipped [" + path("a.exp") + "]: it is the same file as [" +
+                         path("t.exp") + "]\n"),
               std::string::npos)
-        << out;
+        << r.out;
     EXPECT_EQ(loaded("t.exp"), (std::vector<Record>{{KB, 2, 20, 12, 1}, {KC, 3, 30, 8, 1}}));
 }
 
@@ -389,17 +399,11 @@ TEST_F(ExperienceToolsEngine, CrossedConversionsBothEnd) {
         x_read.close();
         y_read.close();
 
-        for (const char* name : {"x.exp", "y.exp"}) {
-            SCOPED_TRACE(name);
-            EngineProcess engine({}, root());
-            engine.send(std::string("setoption name Experience File value ") + name);
-            EXPECT_TRUE(engine.wait_ready());
-        }
+        expect_engines_load({"x.exp", "y.exp"});
         for (EngineProcess* conversion : {&first, &second}) {
-            std::string out;
-            for (const std::string& l : conversion->read_all()) out += l + "\n";
-            EXPECT_EQ(conversion->wait_exit(), 0);
-            EXPECT_NE(out.find("100.00% -> Games: 0 (errors: 0)"), std::string::npos) << out;
+            const Run r = finish(*conversion);
+            EXPECT_EQ(r.status, 0);
+            EXPECT_NE(r.out.find("100.00% -> Games: 0 (errors: 0)"), std::string::npos) << r.out;
         }
         EXPECT_EQ(read_bytes("x.exp"), c.x_after);
         EXPECT_EQ(read_bytes("y.exp"), c.y_after);

@@ -69,6 +69,15 @@ std::string bytes_text(uint64_t bytes) { return std::to_string(bytes) + " bytes"
 
 class ExperienceTools : public ExperienceFileTest {
 protected:
+    // The full save of an engine that loaded the file and learned one more
+    // result; returns what the load and the save printed.
+    std::string learn_and_save_fully(const std::string& name, const Record& learned) const {
+        ExperienceData store;
+        std::string out = load(store, name);
+        store.add_learned(make_entry(learned), ExperienceData::Source::PrincipalVariation);
+        return out + save(store, name, true);
+    }
+
     std::vector<Record> records_of(const std::string& name) const {
         const std::string bytes = read_bytes(name);
         EXPECT_EQ(bytes.substr(0, 26), Experience::experience_signature);
@@ -368,10 +377,7 @@ TEST_F(ExperienceTools, RewritesThroughALinkReplaceTheFileItNames) {
         {"full save",
          fragmented,
          [&] {
-             ExperienceData store;
-             load(store, "link.exp");
-             store.add_learned(make_entry({K3, 3, 7, 8, 1}), ExperienceData::Source::PrincipalVariation);
-             save(store, "link.exp", true);
+             learn_and_save_fully("link.exp", {K3, 3, 7, 8, 1});
          },
          {{K1, 1, 15, 10, 2}, {K3, 3, 7, 8, 1}}},
         {"version-1 upgrade",
@@ -460,10 +466,7 @@ TEST_F(ExperienceTools, EveryRewriteGoesOnPastAFolderNamedLikeItsBackupOrItsNewF
         {"full save",
          fragmented,
          [&] {
-             ExperienceData store;
-             std::string out = load(store, "f.exp");
-             store.add_learned(make_entry({K3, 3, 7, 8, 1}), ExperienceData::Source::PrincipalVariation);
-             return out + save(store, "f.exp", true);
+             return learn_and_save_fully("f.exp", {K3, 3, 7, 8, 1});
          },
          {merged, {K3, 3, 7, 8, 1}}},
         {"version-1 upgrade at the load",
@@ -537,10 +540,7 @@ TEST_F(ExperienceTools, RewritesRemoveOnlyTheirOwnLeftoversUnderTheTemporaryName
          {merged, {K2, 2, 5, 9, 1}}},
         {"full save",
          [&] {
-             ExperienceData store;
-             std::string out = load(store, "f.exp");
-             store.add_learned(make_entry({K3, 3, 7, 8, 1}), ExperienceData::Source::PrincipalVariation);
-             return out + save(store, "f.exp", true);
+             return learn_and_save_fully("f.exp", {K3, 3, 7, 8, 1});
          },
          {merged, {K3, 3, 7, 8, 1}}},
     };
