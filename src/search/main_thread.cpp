@@ -48,11 +48,21 @@ void MainThread::poll_limits() {
     // clamped before it narrows.
     calls_count = search_limits.nodes ? int32_t(std::min<int64_t>(search_limits.nodes / 1024, 512)) : 512;
 
-    // Pondering and "go infinite" end only on the GUI's word.
-    if (ponder || search_limits.infinite) return;
+    // A pondering search ends only on the GUI's word.
+    if (ponder) return;
 
+    // The move played must have been searched: a clock spent before the
+    // search began, or a limit met within its first nodes, would otherwise
+    // play the first move generated. Until this thread's first iteration is
+    // complete only "stop" and "quit" end the search; Thread::search polls
+    // again as soon as it is.
+    if (completed_depth == 0) return;
+
+    // "go infinite" thinks on past its clock, which only the GUI's "stop"
+    // ends, but its "movetime" and "nodes" end the thinking as they do
+    // without it; its "bestmove" still waits for the "stop".
     const int64_t elapsed = search_elapsed();
-    const bool time_managed = search_limits.use_time_management();
+    const bool time_managed = search_limits.use_time_management() && !search_limits.infinite;
     if ((time_managed && (elapsed > time_manager.maximum_time || stop_on_ponderhit)) ||
         (search_limits.movetime && elapsed >= search_limits.movetime) ||
         (search_limits.nodes && int64_t(worker_pool.nodes_searched()) >= search_limits.nodes))
@@ -119,8 +129,9 @@ void MainThread::search() {
         }
     }
 
-    // "bestmove" of a ponder or infinite search waits for the GUI.
-    while (!worker_pool.stop && (ponder || search_limits.infinite)) std::this_thread::yield();
+    // "bestmove" of a ponder or infinite search waits for the GUI, even when
+    // a limit has already ended the thinking.
+    while (!worker_pool.stop_requested && (ponder || search_limits.infinite)) std::this_thread::yield();
 
     // Every worker must be idle before its result is read.
     worker_pool.stop.exchange(true);

@@ -26,7 +26,8 @@ int64_t to_budget(double v) {
 
 void TimeManager::apply_nodestime(SearchLimits& limits, const SearchSettings& settings, Color us) {
     const int64_t npmsec = std::max(0, settings.nodestime);
-    if (npmsec == 0 || !limits.use_time_management()) return;
+    // A perft count searches nothing, so it spends none of the game's budget.
+    if (npmsec == 0 || limits.perft || !limits.use_time_management()) return;
     const int64_t time = std::clamp<int64_t>(limits.time[us], 1, MAX_CLOCK);
     const int64_t inc = std::clamp<int64_t>(limits.inc[us], 0, MAX_CLOCK);
     if (available_nodes == 0) available_nodes = npmsec * time;

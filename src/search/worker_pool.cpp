@@ -102,6 +102,7 @@ void WorkerPool::start_search(Position& pos, std::unique_ptr<StateList>& states,
     mt->wait_until_idle();
 
     stop.exchange(false);
+    stop_requested.exchange(false);
     mt->stop_on_ponderhit = false;
     increase_depth.exchange(true);
     mt->ponder.exchange(ponder_mode);

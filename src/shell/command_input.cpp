@@ -98,7 +98,10 @@ bool read_command_line(std::string& line) {
     return false;
 }
 
-void request_stop() { worker_pool.stop.store(true); }
+void request_stop() {
+    worker_pool.stop_requested.store(true);
+    worker_pool.stop.store(true);
+}
 
 void ponder_hit() { worker_pool.main()->ponder.exchange(false); }
 
@@ -107,8 +110,10 @@ void wait_for_idle_search() {
     MainThread* mt = worker_pool.main();
     if (mt->is_searching()) act_on_queued_lines();
     while (mt->is_searching()) {
-        // A search already told to stop is only winding down.
-        if (worker_pool.stop.load()) break;
+        // A search already told to stop is only winding down, unless it is
+        // an infinite one that its own limit ended: that one still waits
+        // for "stop" or "quit", which only the input can bring.
+        if (worker_pool.stop_requested.load() || (worker_pool.stop.load() && !search_limits.infinite)) break;
         // After a "quit" nothing runs on: the lines queued before it still
         // run, but each wait ends the search it would wait for.
         if (quit_read) {

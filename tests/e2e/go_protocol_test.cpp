@@ -176,7 +176,9 @@ TEST(GoProtocol, IsreadyDuringASearch) {
 
 // Commands that need an idle search, sent during one that only "stop"
 // would end, must not lock up the command loop: "stop" is still read and
-// obeyed, and the command then runs.
+// obeyed, and the command then runs. An infinite search that its own limit
+// has ended already still holds its "bestmove" (and the waiting command)
+// until the "stop".
 TEST(GoProtocol, WaitingCommandsDuringAnInfiniteSearch) {
     const struct {
         const char* command;
@@ -187,23 +189,25 @@ TEST(GoProtocol, WaitingCommandsDuringAnInfiniteSearch) {
                  {"go ponder depth 1", 2}};
     EngineProcess e;
     e.send("position startpos");
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.command);
-        e.send("go infinite");
-        std::this_thread::sleep_for(100ms);
-        e.send(c.command);
-        e.send("stop");
-        ASSERT_TRUE(read_until_bestmove(e).ok);
-        // The "stop" also reaches the search that the waiting "go" starts,
-        // a pondering one too.
-        if (c.bestmoves == 2) {
+    for (const char* go : {"go infinite", "go infinite nodes 1000", "go infinite movetime 20"})
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(go) + " / " + c.command);
+            e.send(go);
+            std::this_thread::sleep_for(100ms);
+            e.send(c.command);
+            EXPECT_FALSE(e.wait_for("bestmove", nullptr, nullptr, 300ms));
+            e.send("stop");
             ASSERT_TRUE(read_until_bestmove(e).ok);
+            // The "stop" also reaches the search that the waiting "go" starts,
+            // a pondering one too.
+            if (c.bestmoves == 2) {
+                ASSERT_TRUE(read_until_bestmove(e).ok);
+            }
+            e.send("isready");
+            std::vector<std::string> seen;
+            ASSERT_TRUE(e.wait_for("readyok", nullptr, &seen));
+            EXPECT_EQ(count_prefix(seen, "bestmove "), 0u);
         }
-        e.send("isready");
-        std::vector<std::string> seen;
-        ASSERT_TRUE(e.wait_for("readyok", nullptr, &seen));
-        EXPECT_EQ(count_prefix(seen, "bestmove "), 0u);
-    }
     e.send("quit");
     EXPECT_EQ(e.wait_exit(), 0);
 }
@@ -266,7 +270,7 @@ TEST(GoProtocol, BackToBackInfiniteSearches) {
         SCOPED_TRACE(i);
         // Sent the moment the last "bestmove" is read, while its search may
         // still be parking.
-        e.send_raw("go infinite\nstop\n");
+        e.send_raw(i % 2 ? "go infinite\nstop\n" : "go infinite nodes 300\nstop\n");
         ASSERT_TRUE(read_until_bestmove(e).ok);
     }
     e.send("quit");
@@ -292,7 +296,8 @@ TEST(GoProtocol, MovetimeIsHonoured) {
 }
 
 TEST(GoProtocol, QuitDuringASearchExitsCleanly) {
-    for (const char* go : {"go infinite", "go ponder wtime 1000 btime 1000", "go depth 30"}) {
+    for (const char* go :
+         {"go infinite", "go infinite nodes 1000", "go ponder wtime 1000 btime 1000", "go depth 30"}) {
         SCOPED_TRACE(go);
         EngineProcess e;
         e.send("setoption name Threads value 2");
@@ -304,13 +309,23 @@ TEST(GoProtocol, QuitDuringASearchExitsCleanly) {
     }
 }
 
+// With no input left, a search that only "stop" would end is stopped; the
+// same holds for an infinite one that its limit has ended, with or without
+// a command waiting for it.
 TEST(GoProtocol, EndOfInputDuringASearchExitsCleanly) {
-    EngineProcess e;
-    e.send("position startpos");
-    e.send("go infinite");
-    std::this_thread::sleep_for(200ms);
-    e.close_input();
-    EXPECT_EQ(e.wait_exit(), 0);
+    for (const char* waiting : {"", "ucinewgame"})
+        for (const char* go : {"go infinite", "go infinite nodes 1000"}) {
+            SCOPED_TRACE(std::string(go) + " / " + waiting);
+            EngineProcess e;
+            e.send("position startpos");
+            e.send(go);
+            std::this_thread::sleep_for(200ms);
+            if (*waiting) e.send(waiting);
+            e.close_input();
+            const std::vector<std::string> rest = e.read_all();
+            EXPECT_EQ(e.wait_exit(), 0);
+            EXPECT_EQ(count_prefix(rest, "bestmove "), 1u);
+        }
 }
 
 TEST(GoProtocol, ArgumentModeNeverHangs) {
@@ -384,6 +399,34 @@ TEST(GoProtocol, ExtremeClocksGiveALegalMove) {
     ASSERT_TRUE(read_until_bestmove(e).ok);
     e.send("quit");
     EXPECT_EQ(e.wait_exit(), 0);
+}
+
+// With "nodestime" the clock is a node budget kept over the game; a perft
+// between two moves counts moves and must leave that budget as it was, so
+// the next search spends what an engine that ran no perft spends.
+TEST(GoProtocol, PerftWithAClockLeavesTheNodeBudget) {
+    int64_t nodes[2] = {-1, -1};
+    for (const bool with_perft : {false, true}) {
+        SCOPED_TRACE(with_perft);
+        EngineProcess e;
+        e.send("setoption name Experience Enabled value false");
+        e.send("setoption name nodestime value 1");
+        e.send("ucinewgame");
+        e.send("position fen r1bqkbnr/pppp1ppp/2n5/4p3/4P3/5N2/PPPP1PPP/RNBQKB1R w KQkq - 2 3");
+        if (with_perft) {
+            e.send("go perft 1 wtime 5000 btime 5000");
+            ASSERT_TRUE(e.wait_for("Nodes searched"));
+        }
+        e.send("go wtime 100000 btime 100000 movestogo 1");
+        const GoResult r = read_until_bestmove(e);
+        ASSERT_TRUE(r.ok);
+        nodes[with_perft] = last_info_number(r, "nodes");
+        e.send("quit");
+        EXPECT_EQ(e.wait_exit(), 0);
+    }
+    // A budget taken from the perft's clock would stop near 5000 nodes.
+    EXPECT_GT(nodes[0], 20000);
+    EXPECT_EQ(nodes[1], nodes[0]);
 }
 
 }  // namespace

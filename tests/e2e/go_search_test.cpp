@@ -164,5 +164,85 @@ TEST(GoSearch, ThreadsChangedBetweenSearches) {
     EXPECT_EQ(e.wait_exit(), 0);
 }
 
+// Black's queen on d5 hangs to the pawn: any searched move takes it, while
+// the first move generated is a2a3.
+const std::string HANGING_QUEEN = "rnb1kbnr/ppp1pppp/8/3q4/4P3/8/PPPP1PPP/RNBQKBNR w KQkq - 0 3";
+
+// A clock that the time plan finds spent at once, or a movetime met within
+// the first nodes, still plays a move searched to depth 1 at least. Each
+// search follows "ucinewgame", after which the limits are polled at the very
+// first node.
+TEST(GoSearch, ASpentClockStillPlaysASearchedMove) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> options;
+        const char* go;
+        bool ends_after_depth_1;  // the spent clock allows no second iteration
+        int repeats;              // a movetime is met in the first nodes only now and then
+    };
+    const Case cases[] = {
+        {"half a second", {}, "go wtime 500 btime 500", true, 8},
+        {"50 ms", {}, "go wtime 50 btime 50", true, 8},
+        {"four threads", {"Threads value 4"}, "go wtime 300 btime 300", false, 8},
+        {"overhead 1000", {"Move Overhead value 1000"}, "go wtime 45000 btime 45000", true, 8},
+        {"overhead 5000", {"Move Overhead value 5000"}, "go wtime 200000 btime 200000", true, 8},
+        {"movetime 1", {}, "go movetime 1", false, 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineProcess e;
+        e.send("setoption name Experience Enabled value false");
+        for (const std::string& o : c.options) e.send("setoption name " + o);
+        for (int i = 0; i < c.repeats; ++i) {
+            SCOPED_TRACE(i);
+            e.send("ucinewgame");
+            e.send("position fen " + HANGING_QUEEN);
+            e.send(c.go);
+            const GoResult r = read_until_bestmove(e);
+            ASSERT_TRUE(r.ok);
+            EXPECT_EQ(r.bestmove, "e4d5");
+            if (c.ends_after_depth_1) EXPECT_EQ(last_info_number(r, "depth"), 1);
+        }
+        e.send("quit");
+        EXPECT_EQ(e.wait_exit(), 0);
+    }
+}
+
+// "go infinite" ends its thinking at its "movetime" or "nodes" limit, and
+// "bestmove" still waits for "stop".
+TEST(GoSearch, InfiniteEndsAtItsMovetimeAndNodeLimit) {
+    struct Case {
+        const char* go;
+        const char* key;  // the last info line's field that shows the end
+        int64_t bound;    // ...staying below it
+    };
+    // The pause before "stop" is four times any bound: a search that ran on
+    // to the "stop" shows far more.
+    constexpr auto pause = 2000ms;
+    const Case cases[] = {
+        {"go infinite nodes 5000", "nodes", 5100},
+        {"go infinite movetime 50", "time", 500},
+    };
+    EngineProcess e;
+    e.send("setoption name Experience Enabled value false");
+    e.send("position startpos");
+    ASSERT_TRUE(e.wait_ready());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.go);
+        e.send(c.go);
+        std::vector<std::string> before_stop;
+        EXPECT_FALSE(e.wait_for("bestmove", nullptr, &before_stop, pause));
+        e.send("stop");
+        GoResult r = read_until_bestmove(e);
+        ASSERT_TRUE(r.ok);
+        r.lines.insert(r.lines.begin(), before_stop.begin(), before_stop.end());
+        const int64_t v = last_info_number(r, c.key);
+        EXPECT_GT(v, 0);
+        EXPECT_LT(v, c.bound);
+    }
+    e.send("quit");
+    EXPECT_EQ(e.wait_exit(), 0);
+}
+
 }  // namespace
 }  // namespace Tavrek::Test

@@ -19,4 +19,11 @@ std::string info_field(const std::string& line, const std::string& key) {
     return "";
 }
 
+int64_t last_info_number(const GoResult& r, const std::string& key) {
+    for (auto it = r.lines.rbegin(); it != r.lines.rend(); ++it)
+        if (it->rfind("info ", 0) == 0)
+            if (const std::string v = info_field(*it, key); !v.empty()) return std::stoll(v);
+    return -1;
+}
+
 }  // namespace Tavrek::Test

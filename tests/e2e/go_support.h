@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -39,5 +40,9 @@ bool legal_line(const std::string& fen, const std::string& move, const std::stri
 
 // The value of the word that follows `key` in an info line, or "" when absent.
 std::string info_field(const std::string& line, const std::string& key);
+
+// The value of `key` in the last "info" line of the search that gives it, as
+// a number; -1 when no line does.
+int64_t last_info_number(const GoResult& r, const std::string& key);
 
 }  // namespace Tavrek::Test

@@ -199,6 +199,27 @@ TEST(TimeManagerPlan, NodestimeTurnsTheClockIntoNodes) {
     EXPECT_EQ(none.npmsec, 0);
 }
 
+TEST(TimeManagerPlan, PerftLeavesTheNodeBudgetAlone) {
+    SearchSettings s;
+    s.nodestime = 1;
+    // A fresh game's budget would be set from a perft's clock, and a running
+    // one would lose its place; the counted limits stay in milliseconds.
+    for (const int64_t budget : {int64_t(0), int64_t(70000)}) {
+        SCOPED_TRACE(budget);
+        TimeManager tm;
+        tm.available_nodes = budget;
+        SearchLimits perft;
+        perft.perft = 1;
+        perft.time[WHITE] = perft.time[BLACK] = 5000;
+        perft.inc[WHITE] = 20;
+        tm.apply_nodestime(perft, s, WHITE);
+        EXPECT_EQ(tm.available_nodes, budget);
+        EXPECT_EQ(perft.npmsec, 0);
+        EXPECT_EQ(perft.time[WHITE], 5000);
+        EXPECT_EQ(perft.inc[WHITE], 20);
+    }
+}
+
 TEST(TimeDecision, FallingFactor) {
     struct {
         Value prev_avg, iter, best;
