@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <iterator>
+#include <string_view>
 
 #include "board/bitboard.h"
 #include "board/movegen.h"
@@ -25,6 +26,26 @@ bool all_blank_from(const std::string& s, size_t i) {
     return std::all_of(s.begin() + std::min(i, s.size()), s.end(), is_blank);
 }
 
+// How many bytes the UTF-8 sequence that starts with `lead` has; 1 for a byte
+// that starts none (ASCII, a continuation byte, or one no sequence may begin
+// with).
+size_t utf8_sequence_length(unsigned char lead) {
+    if (lead >= 0xc2 && lead <= 0xdf) return 2;
+    if (lead >= 0xe0 && lead <= 0xef) return 3;
+    if (lead >= 0xf0 && lead <= 0xf4) return 4;
+    return 1;
+}
+
+// The refused character at text[i] as it is echoed: a UTF-8 lead byte comes
+// with the continuation bytes that follow it, up to the length it announces,
+// so that the reply shows the character typed and not a stray byte of it.
+std::string echo_character(std::string_view text, size_t i) {
+    const size_t most = utf8_sequence_length(static_cast<unsigned char>(text[i]));
+    size_t n = 1;
+    while (n < most && i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xc0) == 0x80) ++n;
+    return safe_echo(text.substr(i, n));
+}
+
 // The placement field into board[64]; "" or the fault.
 std::string read_placement(const std::string& fen, size_t& i, Piece board[64]) {
     int rank = 7, file = 0;
@@ -42,7 +63,7 @@ std::string read_placement(const std::string& fen, size_t& i, Piece board[64]) {
             if (file >= 8) return invalid("rank " + std::to_string(rank + 1) + " has more than 8 files");
             board[make_square(file++, rank)] = piece;
         } else
-            return invalid("unexpected character '" + safe_echo({&c, 1}) + "' in the piece placement");
+            return invalid("unexpected character '" + echo_character(fen, i) + "' in the piece placement");
     }
     if (rank > 0) return invalid("fewer than 8 ranks");
     if (file != 8) return invalid("rank 1 has fewer than 8 files");
@@ -114,9 +135,10 @@ std::string read_castling(const std::string& fen, size_t& i, const Piece board[6
 
     Square wing_rook[16];  // [single right]
     std::fill(std::begin(wing_rook), std::end(wing_rook), SQ_NONE);
-    for (char c : field) {
+    for (size_t k = 0; k < field.size(); ++k) {
+        const char c = field[k];
         if (!is_castling_letter(c))
-            return invalid("unexpected character '" + safe_echo({&c, 1}) + "' in the castling rights");
+            return invalid("unexpected character '" + echo_character(field, k) + "' in the castling rights");
         const Color col = castling_colour(c);
         const std::string right = std::string("castling right ") + c;
         const Square king = back_rank_king(board, col);

@@ -216,12 +216,15 @@ GameOutcome CompactPgnReader::read_line(std::string_view line, std::vector<char>
 GameOutcome CompactPgnReader::read_game(std::string_view record) {
     // The fields are read one at a time: a record's length says nothing of
     // how many of its moves are good, and each move costs a state record.
+    // A record without a move, or with a result that is none of "w", "b" and
+    // "d", holds nothing to learn from: it is passed over, whatever its FEN,
+    // and counts as a game only.
     std::string_view fen_text, result_text, item;
-    if (!next_part(record, ',', fen_text) || !next_part(record, ',', result_text))
+    if (!next_part(record, ',', fen_text) || !next_part(record, ',', result_text) ||
+        !next_part(record, ',', item))
         return GameOutcome::NotAGame;
-    if (result_text != "w" && result_text != "b" && result_text != "d") return GameOutcome::Error;
+    if (result_text != "w" && result_text != "b" && result_text != "d") return GameOutcome::NotAGame;
     const Result result = result_text == "w" ? Result(WHITE) : result_text == "b" ? Result(BLACK) : Result();
-    if (!next_part(record, ',', item)) return GameOutcome::NotAGame;
 
     // Set-up trusts its text, and records come from outside.
     std::string fen(fen_text);

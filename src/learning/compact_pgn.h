@@ -49,7 +49,7 @@ struct CompactPgnCounters {
 };
 
 enum class GameOutcome {
-    NotAGame,  // not a record, or one without moves: passed over
+    NotAGame,  // not a record, or one without moves or with an unknown result: passed over
     Error,     // malformed, or more moves than the memory holds: the rest of the game is dropped
     Rejected,  // its scores do not bear out the result, or too short
     Accepted,

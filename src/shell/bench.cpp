@@ -42,7 +42,10 @@ std::vector<std::string> bench_commands(std::istream& args, const std::string& c
         if (e.find("setoption") != std::string::npos) {
             commands.push_back(e);
         } else {
-            commands.push_back("position fen " + e);
+            // Only the source "current" gives an empty entry, for a board that
+            // is no valid position: it is not set up again as one, so that its
+            // search is answered as "go" answers it.
+            if (!e.empty()) commands.push_back("position fen " + e);
             commands.push_back(search);
         }
     }

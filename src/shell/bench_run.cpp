@@ -13,8 +13,9 @@
 
 namespace Tavrek {
 
-void run_benchmark(Position& pos, std::istream& args, std::unique_ptr<StateList>& states) {
-    const std::vector<std::string> commands = bench_commands(args, pos.to_fen());
+void run_benchmark(Position& pos, std::istream& args, std::unique_ptr<StateList>& states,
+                   bool& position_set) {
+    const std::vector<std::string> commands = bench_commands(args, position_set ? pos.to_fen() : "");
 
     size_t total = 0;
     for (const std::string& c : commands) total += c.rfind("go ", 0) == 0 || c.rfind("eval", 0) == 0;
@@ -22,7 +23,6 @@ void run_benchmark(Position& pos, std::istream& args, std::unique_ptr<StateList>
     int64_t start = monotonic_ms();
     uint64_t nodes = 0;
     size_t number = 1;
-    bool position_set = true;
     for (const std::string& command : commands) {
         std::istringstream is(command);
         std::string word;

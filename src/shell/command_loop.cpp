@@ -141,7 +141,7 @@ void execute(Session& s, const std::string& word, std::istringstream& is, const 
     } else if (word == "flip")
         pos.flip_colours();
     else if (word == "bench")
-        run_benchmark(pos, is, s.states);
+        run_benchmark(pos, is, s.states, s.position_set);
     else if (word == "d") {
         const TablebaseProbes tablebases = Syzygy::board_printout_probes();
         std::ostream& os = sync_output_begin();

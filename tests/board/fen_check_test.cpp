@@ -102,6 +102,39 @@ TEST_F(FenCheck, MalformedTextIsRefusedWithItsReason) {
     }
 }
 
+// A refused character is echoed as typed: a UTF-8 character with all the
+// bytes of its sequence, never a lone lead byte that no reader can show. A
+// sequence cut short by the end of its field or of the text is echoed as far
+// as it goes; a byte that starts no sequence is echoed alone.
+TEST_F(FenCheck, RefusedUtf8CharacterIsEchoedWhole) {
+    struct Case {
+        const char* fen;
+        const char* echoed;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB\xc3\xa9 w KQkq - 0 1", "\xc3\xa9' in the piece placement"},
+        {"4k3/8/8/8/8/8/8/4K\xe2\x82\xac w - - 0 1", "\xe2\x82\xac' in the piece placement"},
+        {"\xf0\x9f\x98\x80k3/8/8/8/8/8/8/4K3 w - - 0 1", "\xf0\x9f\x98\x80' in the piece placement"},
+        {"4k3/8/8/8/8/8/8/4K\xe2\x82 w - - 0 1", "\xe2\x82' in the piece placement"},
+        {"4k3/8/8/8/8/8/8/4K\xf0\x9f\x98", "\xf0\x9f\x98' in the piece placement"},
+        {"4k3/8/8/8/8/8/8/4K\xc3\xa9\xa9 w - - 0 1", "\xc3\xa9' in the piece placement"},
+        {"4k3/8/8/8/8/8/8/4K2R w K\xc3\xa9 - 0 1", "\xc3\xa9' in the castling rights"},
+        {"4k3/8/8/8/8/8/8/4K3 w \xe2\x82\xac - 0 1", "\xe2\x82\xac' in the castling rights"},
+        {"4k3/8/8/8/8/8/8/4K3 w \xf0\x9f\x98\x80 - 0 1", "\xf0\x9f\x98\x80' in the castling rights"},
+        {"4k3/8/8/8/8/8/8/4K3 w \xf0\x9f\x98 - 0 1", "\xf0\x9f\x98' in the castling rights"},
+        {"4k3/8/8/8/8/8/8/4K3 w \xe2\x82", "\xe2\x82' in the castling rights"},
+        // bytes that start no sequence, and a lead byte without its followers
+        {"4k3/8/8/8/8/8/8/4K\xa9\xa9\xa9 w - - 0 1", "\xa9' in the piece placement"},
+        {"4k3/8/8/8/8/8/8/4K3 w \xc3K - 0 1", "\xc3' in the castling rights"},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fen);
+        EXPECT_EQ(fen_error(c.fen, false), "Invalid FEN: unexpected character '"s + c.echoed);
+    }
+}
+
 TEST_F(FenCheck, WellFormedTextIsAccepted) {
     const char* good[] = {
         START_POSITION,

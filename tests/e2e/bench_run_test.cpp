@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "e2e/go_support.h"
 #include "support/engine_process.h"
 
 namespace Tavrek::Test {
@@ -18,13 +19,15 @@ struct BenchRun {
     std::string nodes;  // the "Nodes searched  : " figure
 };
 
-// `setup` is sent before "bench" (a "position" line for the source "current").
+// `setup` is sent before "bench" (a "position" line for the source "current"),
+// `after` after it; either may hold several lines.
 BenchRun run_bench(const std::string& words, const std::string& executable = VARKON_ENGINE_PATH,
-                   const std::string& setup = "") {
+                   const std::string& setup = "", const std::string& after = "") {
     BenchRun r;
     EngineProcess e({}, "", executable);
     if (!setup.empty()) e.send(setup);
     e.send("bench " + words);
+    if (!after.empty()) e.send(after);
     e.send("quit");
     for (const auto& l : e.read_all()) r.out += l + "\n";
     r.status = e.wait_exit();
@@ -107,6 +110,68 @@ TEST(BenchRun, PerftLimitReportsThePerftCount) {
         EXPECT_NE(r.out.find("\nNodes searched: " + std::string(c.count) + "\n"), std::string::npos) << r.out;
         EXPECT_EQ(r.nodes, c.count);
     }
+}
+
+// The text after the last occurrence of `key` up to the end of its line; ""
+// when there is none.
+std::string after_last(const std::string& text, const std::string& key) {
+    const auto p = text.rfind(key);
+    if (p == std::string::npos) return "";
+    const auto from = p + key.size();
+    return text.substr(from, text.find('\n', from) - from);
+}
+
+// "bench" shares the command loop's word on whether a valid position is set.
+// After a refused "position" the source "current" is that refused state, not
+// the old board set up again, and its search is answered as "go" answers it.
+TEST(BenchRun, CurrentSourceAfterARefusedPositionAnswersAsGoDoes) {
+    const std::string refusal =
+        "info string No valid position is set; send a position command first\n"
+        "bestmove (none)\n";
+    struct Case {
+        const char* setup;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"position fen bogus", true},
+        {"position startpos moves e2e4\nposition fen bogus", true},
+        {"position fen bogus\nposition startpos moves e2e4", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setup);
+        const BenchRun r = run_bench("16 1 1 current", VARKON_ENGINE_PATH, c.setup);
+        ASSERT_EQ(r.status, 0);
+        EXPECT_EQ(count(r.out, "Invalid FEN"), 1u) << r.out;  // the setup's own refusal only
+        EXPECT_EQ(count(r.out, "bestmove "), 1u) << r.out;
+        EXPECT_EQ(r.out.find(refusal) != std::string::npos, c.refused) << r.out;
+        EXPECT_EQ(count(r.err, "\nPosition: 1/1 ("), 1u) << r.err;
+        EXPECT_EQ(r.nodes == "0", c.refused) << r.err;  // the totals are still reported
+    }
+}
+
+// "go" after "bench" searches the position the benchmark's last "position"
+// command left, and refuses when that command was refused.
+TEST(BenchRun, GoAfterBenchFollowsTheLastPositionItSet) {
+    // The default list sets its positions after a refused one.
+    const BenchRun r = run_bench("16 1 1", VARKON_ENGINE_PATH, "position fen bogus", "d\ngo depth 1");
+    ASSERT_EQ(r.status, 0);
+    const std::string shown = after_last(r.err, "\nPosition: 48/48 (");
+    ASSERT_FALSE(shown.empty()) << r.err;
+    const std::string last = shown.substr(0, shown.size() - 1);  // without the ")"
+    EXPECT_EQ(after_last(r.out, "\nFen: "), last) << r.out;
+    const std::string move = after_last(r.out, "\nbestmove ");
+    EXPECT_TRUE(legal_line(last, move.substr(0, move.find(' ')))) << last << ": " << move;
+    EXPECT_EQ(count(r.out, "No valid position"), 0u) << r.out;
+
+    // A list whose last entry is refused leaves no valid position set.
+    EngineProcess probe;  // only for a temporary directory
+    const std::string path = probe.workdir() + "/positions.txt";
+    std::ofstream(path) << "4k3/8/8/8/8/8/4P3/4K3 w - - 0 1\nbogus\n";
+    const BenchRun refused =
+        run_bench("16 1 1 " + path + " depth", VARKON_ENGINE_PATH, "position startpos", "go depth 1");
+    ASSERT_EQ(refused.status, 0);
+    EXPECT_EQ(count(refused.out, "bestmove (none)"), 2u) << refused.out;  // bench's and the last go's
+    EXPECT_EQ(after_last(refused.out, "\nbestmove "), "(none)") << refused.out;
 }
 
 TEST(BenchRun, UnboundedLimitTypeDoesNotHang) {

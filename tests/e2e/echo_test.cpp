@@ -59,6 +59,8 @@ TEST_F(Echo, EchoedInputCarriesNoRawControlBytes) {
         "position fen \x1b[31mjunk\n"
         "position fen \0k w - - 0 1\n"s
         "position fen 4k3/8/8/8/8/8/8/4K2R w K\x7f - 0 1\n"
+        "position fen rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKB\xc3\xa9 w KQkq - 0 1\n"
+        "position fen 4k3/8/8/8/8/8/8/4K2R w K\xe2\x82\xac - 0 1\n"
         "position fen 4k3/8/8/8/8/8/8/4K3 w - e\x1b[2J 0 1\n"
         "setoption name No\x1b]0;t\x07Such value 1\n"
         "setoption name Book1 File value bk\x1b[2J\x7f.bin\n"
@@ -81,6 +83,9 @@ TEST_F(Echo, EchoedInputCarriesNoRawControlBytes) {
           "info string Invalid FEN: unexpected character '\\x1b' in the piece placement",
           "info string Invalid FEN: unexpected character '\\x00' in the piece placement",
           "info string Invalid FEN: unexpected character '\\x7f' in the castling rights",
+          // a UTF-8 character is no control text: it is echoed with all its bytes
+          "info string Invalid FEN: unexpected character '\xc3\xa9' in the piece placement",
+          "info string Invalid FEN: unexpected character '\xe2\x82\xac' in the castling rights",
           "info string Invalid FEN: bad en-passant square 'e\\x1b[2J'",
           "No such option: No\\x1b]0;t\\x07Such\n",
           "info string Could not open bk\\x1b[2J\\x7f.bin\n",

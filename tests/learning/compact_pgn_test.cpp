@@ -112,6 +112,13 @@ TEST(CompactPgnReader, OnlyLinesInBracesAreGamesAndOnlyGamesWithMovesAreRead) {
         // Two fields: a game, and nothing more, whatever the FEN.
         {"{rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1,w}", 1},
         {"{no fen,d}\r", 1},
+        // A result other than w, b or d: a game, and nothing more, whatever
+        // the FEN and the moves.
+        {"{rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1,x,e2e4:20:10}", 1},
+        {"{rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1,W,e2e4:20:10,e7e5:-20:10}", 1},
+        {"{rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1,,e2e4:20:10}", 1},
+        {"{rnbqkbnr/pppppppp/8/8/8/8/PPPPPPPP/RNBQKBNR w KQkq - 0 1,x}", 1},
+        {"{no fen,draw,e2e4}", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
@@ -122,6 +129,26 @@ TEST(CompactPgnReader, OnlyLinesInBracesAreGamesAndOnlyGamesWithMovesAreRead) {
         EXPECT_EQ(r.counters(), expected);
         EXPECT_TRUE(r.records.empty());
     }
+}
+
+// Only a malformed game counts as an error: after a game that is read, a
+// record with no known result or without a move is a game and nothing more.
+TEST(CompactPgnReader, ShortRecordsAndUnknownResultsAreNoErrors) {
+    const std::string start = START_POSITION;
+    Reader r;
+    EXPECT_EQ(r.read(game(start, "w", {"e2e4:30:20", "e7e5:-20:20"})), GameOutcome::Rejected);
+    EXPECT_EQ(r.read(game(start, "x", {"e2e4:10:20"})), GameOutcome::NotAGame);
+    EXPECT_EQ(r.read(game(start, "x", {})), GameOutcome::NotAGame);
+    EXPECT_EQ(r.read(game(start, "w", {})), GameOutcome::NotAGame);
+    CompactPgnCounters expected;
+    expected.games = 4;
+    expected.rejected_games = 1;     // 2 moves are too few
+    expected.moves_with_scores = 2;  // those of the first game only
+    EXPECT_EQ(r.counters(), expected);
+    EXPECT_TRUE(r.records.empty());
+    EXPECT_EQ(Experience::compact_pgn_progress_line(100.0, r.counters(), "0 B"),
+              "100.00% -> Games: 4 (errors: 0), WBD: 0/0/0, Moves: 2 (2 with scores, 0 without scores, 0 "
+              "ignored). Exp size: 0 B");
 }
 
 TEST(CompactPgnReader, MalformedRecordsAreErrorsThatDropTheirGame) {
@@ -142,9 +169,6 @@ TEST(CompactPgnReader, MalformedRecordsAreErrorsThatDropTheirGame) {
         {"side not to move in check", game("4k3/8/8/8/8/8/8/R3K2r b - - 0 1", "b", {"e8e7"})},
         // with the NUL bytes read as pieces, e1f1 would take one
         {"NUL bytes in the placement", game("4k3/8/8/8/8/8/8/4K\0\0\0 w - - 0 1"s, "w", {"e1f1"})},
-        {"result x", game(start, "x", {"e2e4:20:10"})},
-        {"result in capitals", game(start, "W", {"e2e4:20:10"})},
-        {"empty result", game(start, "", {"e2e4:20:10"})},
         {"move not legal", with_item("g1g3:20:10")},
         {"not a move", with_item("zz:20:10")},
         {"empty item", with_item("")},

@@ -49,7 +49,8 @@ inline BenchFigures run_bench_command(const std::string& words) {
     std::streambuf* old_out = std::cout.rdbuf(out.rdbuf());
     std::streambuf* old_err = std::cerr.rdbuf(err.rdbuf());
     std::istringstream args(words);
-    run_benchmark(pos, args, states);
+    bool position_set = true;
+    run_benchmark(pos, args, states, position_set);
     std::cout.rdbuf(old_out);
     std::cerr.rdbuf(old_err);
     const std::string report = err.str();
