@@ -54,8 +54,8 @@ void MainThread::poll_limits() {
     // The move played must have been searched: a clock spent before the
     // search began, or a limit met within its first nodes, would otherwise
     // play the first move generated. Until this thread's first iteration is
-    // complete only "stop" and "quit" end the search; Thread::search polls
-    // again as soon as it is.
+    // complete only "stop" and "quit" end the search; after it the limits
+    // are polled as ever, at the next count of nodes.
     if (completed_depth == 0) return;
 
     // "go infinite" thinks on past its clock, which only the GUI's "stop"

@@ -144,9 +144,6 @@ void Thread::search() {
 
         if (!is_main) continue;
 
-        // Limits met while the first iteration ran waited for its end.
-        if (root_depth == 1 && completed_depth == 1) mt->poll_limits();
-
         if (skill.enabled() && root_depth == int(skill.level) + 1) skill.pick_move(root_moves, line_count);
 
         for (Thread* th : worker_pool) total_changes += double(th->best_move_changes.exchange(0));

@@ -177,8 +177,10 @@ TEST(GoSearch, ASpentClockStillPlaysASearchedMove) {
         const char* name;
         std::vector<std::string> options;
         const char* go;
-        bool ends_after_depth_1;  // the spent clock allows no second iteration
-        int repeats;              // a movetime is met in the first nodes only now and then
+        // One thread on a spent clock: after the first iteration, the next
+        // poll of the limits (512 nodes on) ends the search.
+        bool spent_on_one_thread;
+        int repeats;  // a movetime is met in the first nodes only now and then
     };
     const Case cases[] = {
         {"half a second", {}, "go wtime 500 btime 500", true, 8},
@@ -201,7 +203,7 @@ TEST(GoSearch, ASpentClockStillPlaysASearchedMove) {
             const GoResult r = read_until_bestmove(e);
             ASSERT_TRUE(r.ok);
             EXPECT_EQ(r.bestmove, "e4d5");
-            if (c.ends_after_depth_1) EXPECT_EQ(last_info_number(r, "depth"), 1);
+            if (c.spent_on_one_thread) EXPECT_LT(last_info_number(r, "nodes"), 1000);
         }
         e.send("quit");
         EXPECT_EQ(e.wait_exit(), 0);
