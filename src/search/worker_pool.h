@@ -47,12 +47,13 @@ public:
     uint64_t nodes_searched() const;
     uint64_t tb_hits() const;
 
-    std::atomic<bool> stop{false};  // polled at every node; written by exchange
-    // Set with `stop` by "stop" and "quit" only: an infinite or pondering
-    // search that a limit has ended still waits for this before "bestmove".
-    std::atomic<bool> stop_requested{false};
+    std::atomic<bool> stop{false};            // polled at every node; written by exchange
     std::atomic<bool> increase_depth{true};   // false: the next iteration searches again
     std::unique_ptr<StateList> setup_states;  // taken over at the last search start that brought one
+    // Set with `stop` by "stop" and "quit" only (and when no input is left):
+    // an infinite search that its own limit has ended still waits for this
+    // before "bestmove".
+    std::atomic<bool> stop_requested{false};
 
     std::vector<Thread*> threads;  // owned; element 0 is the MainThread
 
